@@ -9,14 +9,13 @@
 
 namespace cb {
 
-struct Color {
-    float r = 1, g = 1, b = 1, a = 1;
-    friend bool operator==(Color, Color) = default;
-};
+class FieldVisitor;
 
 class Asset {
 public:
     virtual ~Asset() = default;
+    // The asset table's values, declared like a component's fields.
+    virtual void fields(FieldVisitor&) {}
     const std::string& name() const { return name_; }
     void set_name(std::string n) { name_ = std::move(n); }
 
@@ -27,6 +26,7 @@ private:
 class Texture : public Asset {
 public:
     static constexpr const char* kKind = "texture";
+    void fields(FieldVisitor& v) override;
     std::string file;       // below content/, empty for a plain colour
     Color color;            // the colour of a plain texture, or a tint of the file
     int checker = 0;        // > 0: a checker pattern of that many squares, for ground and roads
@@ -35,6 +35,7 @@ public:
 class Material : public Asset {
 public:
     static constexpr const char* kKind = "material";
+    void fields(FieldVisitor& v) override;
     Color color;
     bool unlit = false;
     bool transparent = false;
@@ -51,6 +52,7 @@ private:
 class Sprite : public Asset {
 public:
     static constexpr const char* kKind = "sprite";
+    void fields(FieldVisitor& v) override;
     Texture* texture = nullptr;
     Color color;
     std::string icon;  // a drawn symbol for sprites without a texture ("lock", "arrow", ...)
@@ -59,6 +61,7 @@ public:
 class SkyMaterial : public Asset {
 public:
     static constexpr const char* kKind = "sky";
+    void fields(FieldVisitor& v) override;
     Color top{0.3f, 0.5f, 0.9f, 1};
     Color horizon{0.8f, 0.9f, 1.0f, 1};
     Color ground{0.4f, 0.4f, 0.4f, 1};
@@ -67,6 +70,7 @@ public:
 class SoundClip : public Asset {
 public:
     static constexpr const char* kKind = "sound";
+    void fields(FieldVisitor& v) override;
     std::string file;     // below content/
     double length = 1.0;  // seconds; read from the file when it exists
 };
@@ -75,6 +79,7 @@ public:
 class AnimationClip : public Asset {
 public:
     static constexpr const char* kKind = "clip";
+    void fields(FieldVisitor& v) override;
     struct Key {
         double t = 0;
         Vec3 value;
@@ -92,6 +97,7 @@ public:
 class Model : public Asset {
 public:
     static constexpr const char* kKind = "model";
+    void fields(FieldVisitor& v) override;
     std::string file;  // a glTF file below content/
 };
 

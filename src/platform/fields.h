@@ -47,7 +47,7 @@ struct AssetRef {
 };
 
 struct ListRef;
-using FieldRef = std::variant<int*, float*, double*, bool*, std::string*, Vec2*, Vec3*,
+using FieldRef = std::variant<int*, float*, double*, bool*, std::string*, Vec2*, Vec3*, Color*,
                               GameObject**, ComponentRef, AssetRef, ListRef>;
 
 struct ListRef {
@@ -70,7 +70,8 @@ FieldRef make_field_ref(T& v) {
     if constexpr (std::is_same_v<T, int> || std::is_same_v<T, float> ||
                   std::is_same_v<T, double> || std::is_same_v<T, bool> ||
                   std::is_same_v<T, std::string> || std::is_same_v<T, Vec2> ||
-                  std::is_same_v<T, Vec3> || std::is_same_v<T, GameObject*>) {
+                  std::is_same_v<T, Vec3> || std::is_same_v<T, Color> ||
+                  std::is_same_v<T, GameObject*>) {
         return &v;
     } else if constexpr (std::is_pointer_v<T> &&
                          std::is_base_of_v<Component, std::remove_pointer_t<T>>) {

@@ -59,6 +59,12 @@ inline Vec3 move_towards(Vec3 from, Vec3 to, float max_step) {
     return from + d / len * max_step;
 }
 
+// RGBA, each 0..1.
+struct Color {
+    float r = 1, g = 1, b = 1, a = 1;
+    friend bool operator==(Color, Color) = default;
+};
+
 struct Quat {
     float x = 0, y = 0, z = 0, w = 1;
 
