@@ -19,6 +19,7 @@ Runtime::Runtime(std::vector<std::string> build_scenes, RuntimeServices services
     kept_->wake();
     scene_ = std::make_unique<Scene>(*this, "", -1);
     device_.on_error = [this](std::string_view m) { emit("error " + std::string(m)); };
+    device_.on_call = [this](std::string_view op) { note_call(op); };
 }
 
 Runtime::~Runtime() {
