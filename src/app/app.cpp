@@ -120,6 +120,12 @@ void App::start() {
 
 void App::frame(double real_dt) {
     if (!started_) start();
+    // On a phone a full-screen ad sends the game to the background until it closes.
+    bool covered = ad_sdk_->current_full_screen().has_value();
+    if (covered != covered_by_ad_) {
+        covered_by_ad_ = covered;
+        runtime_->set_paused(covered);
+    }
     runtime_->frame(real_dt);
 }
 

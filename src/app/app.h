@@ -64,6 +64,7 @@ private:
     std::unique_ptr<Registry> registry_;
     std::unique_ptr<Runtime> runtime_;
     bool started_ = false;
+    bool covered_by_ad_ = false;
 };
 
 }  // namespace cb
