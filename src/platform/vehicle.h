@@ -4,10 +4,11 @@
 //
 // When the hooks run:
 // - BusController builds its Bullet bus when its object becomes active (on_enable) and takes
-//   it out of the world when the object is hidden. fixed_update, before each physics step,
-//   hands the driver's inputs to the bus, follows a transform moved by code (a re-spawn) and
-//   the rigid body's kinematic switch (a frozen bus). The engine writes the bus's pose to the
-//   object after every step.
+//   it out of the world when the object is hidden. The bus's chassis then is the object's
+//   RigidBody for the physics world: the engine writes its pose to the object after every
+//   step, moves it when code moves the object (a re-spawn keeps the bus's velocity) and
+//   switches it with the RigidBody's kinematic flag (a frozen bus). fixed_update, before each
+//   physics step, tells the bus when it was frozen or let go.
 // - MobileControls reads the controls of the current scheme, the keyboard and the game
 //   controller in fixed_update and hands them to its bus; it shows the controls of the scheme
 //   when the scheme is set.
@@ -27,6 +28,12 @@ class RigidBody;
 class Camera;
 
 // The bus: engine, gears, steering, brakes. Other values of the package are its own.
+//
+// The object carries a RigidBody (its mass is the bus's) and a Collider that stands for the
+// chassis in contacts; the chassis itself is built from the layout. The object's transform
+// is the chassis's centre of mass, which on a city bus is 0.85 m above the road and 0.5 m
+// behind the middle of the body: a spawn marker stands there. origin() is the point on the
+// road under the middle of the body.
 class BusController : public Behaviour {
 public:
     static constexpr const char* kTypeName = "BusController";
@@ -80,6 +87,12 @@ public:
 
     // The rigid body is kinematic: forces and collisions no longer move the bus.
     bool frozen() const;
+    // On the road under the middle of the body, and the heading; the object's transform
+    // while the bus is not built.
+    Vec3 origin() const;
+    Quat heading() const;
+    // Where the object stands for the bus origin at `road_point` with `rotation`.
+    Vec3 object_position_for(Vec3 road_point, Quat rotation) const;
     // The automatic's gear for the dashboard (1..4, 0 neutral, -1 reverse) and engine speed.
     int display_gear() const;
     float engine_rpm() const;
@@ -90,8 +103,6 @@ public:
 private:
     void build();
     void tear_down();
-    void follow_moved_transform();
-    void write_pose();
 
     std::string layout_ = "city";
     float engine_torque_ = 9000;
@@ -107,8 +118,6 @@ private:
     std::unique_ptr<BusPhysics> bus_;
     RigidBody* body_ = nullptr;
     Collider* collider_ = nullptr;
-    Vec3 placed_position_{};
-    Quat placed_rotation_{};
 };
 
 // What the on-screen steering wheel offers the package: its output, -1 full left .. +1 full

@@ -15,14 +15,14 @@ namespace cb {
 namespace {
 
 btVector3 to_bt(Vec3 v) { return {v.x, v.y, v.z}; }
-Vec3 from_bt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 btQuaternion to_bt(Quat q) { return {q.x, q.y, q.z, q.w}; }
-Quat from_bt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
 
-// Closer than this the object is where the bus put it: what the engine wrote back, not a
-// move by code.
-constexpr float kMovedDistance = 1e-4f;
-constexpr float kMovedDot = 1 - 1e-7f;
+BusSpec design_for(const std::string& layout) {
+    return layout == "tag_axle" ? BusSpec::tag_axle_bus() : BusSpec::city_bus();
+}
+
+// The centre of mass in the bus frame, where the chassis body's origin is.
+Vec3 centre_of_mass(const BusSpec& d) { return {0, d.com_height_m, d.com_z_m}; }
 
 }  // namespace
 
@@ -49,20 +49,26 @@ void BusController::on_destroy() { tear_down(); }
 
 void BusController::build() {
     if (bus_) return;
-    BusSpec spec = layout_ == "tag_axle" ? BusSpec::tag_axle_bus() : BusSpec::city_bus();
-    if (body_) spec.mass_kg = body_->mass();
-    spec.top_speed_kmh = top_speed_;
-    spec.engine_torque_nm = engine_torque_;
+    if (!body_ || !collider_) {
+        ctx().device().log_error(game_object().path() +
+                                 ": BusController needs a RigidBody and a Collider on its object");
+        return;
+    }
+    BusSpec design = design_for(layout_);
+    design.mass_kg = body_->mass();
+    design.top_speed_kmh = top_speed_;
+    design.engine_torque_nm = engine_torque_;
     const Transform& t = transform();
-    btTransform start(to_bt(t.rotation()), to_bt(t.position()));
+    const Quat q = t.rotation();
+    btTransform start(to_bt(q), to_bt(t.position() - q * centre_of_mass(design)));
     try {
-        bus_ = std::make_unique<BusPhysics>(game_object().scene().physics().bullet(), spec, start);
+        bus_ = std::make_unique<BusPhysics>(game_object().scene().physics().bullet(), design, start);
     } catch (const std::invalid_argument& e) {
         // A designer's bad numbers leave the bus standing where it is, with a log entry.
         ctx().device().log_error(game_object().path() + ": BusController: " + e.what());
         return;
     }
-    if (collider_) game_object().scene().physics().attach_external(bus_->body(), *collider_);
+    game_object().scene().physics().attach_external(bus_->body(), *collider_);
     bus_->set_engine_torque(engine_torque_);
     bus_->set_engine_running(running_);
     bus_->set_turbo(turbo_);
@@ -71,44 +77,33 @@ void BusController::build() {
     bus_->set_brake(brake_);
     bus_->set_handbrake(handbrake_);
     bus_->set_steer(steer_);
-    if (body_ && body_->is_kinematic()) bus_->freeze(true);
-    placed_position_ = t.position();
-    placed_rotation_ = t.rotation();
+    if (body_->is_kinematic()) bus_->freeze(true);
 }
 
 void BusController::tear_down() {
     if (!bus_) return;
-    if (collider_) game_object().scene().physics().detach_external(bus_->body());
+    game_object().scene().physics().detach_external(bus_->body());
     bus_.reset();
 }
 
+// The engine switches the chassis with the RigidBody's flag; the bus drops its own drive and
+// tyre work with it.
 void BusController::fixed_update() {
     if (!bus_) return;
-    follow_moved_transform();
-    bool frozen = body_ && body_->is_kinematic();
-    if (frozen != bus_->frozen()) bus_->freeze(frozen);
+    if (body_->is_kinematic() != bus_->frozen()) bus_->freeze(body_->is_kinematic());
 }
 
-void BusController::follow_moved_transform() {
-    const Transform& t = transform();
-    Vec3 p = t.position();
-    Quat q = t.rotation();
-    bool moved = distance(p, placed_position_) > kMovedDistance ||
-                 std::abs(dot(q, placed_rotation_)) < kMovedDot;
-    if (!moved) return;
-    // A re-spawn or relocation: the bus keeps its velocity in the world.
-    bus_->move_to(to_bt(p), to_bt(q));
-    placed_position_ = p;
-    placed_rotation_ = q;
+// From the transform, which is the chassis's pose after a step and the newer one when code
+// moved the object since.
+Vec3 BusController::origin() const {
+    const BusSpec design = bus_ ? bus_->design() : design_for(layout_);
+    return transform().position() - transform().rotation() * centre_of_mass(design);
 }
 
-void BusController::write_pose() {
-    if (!bus_) return;
-    btTransform t = bus_->transform();
-    placed_position_ = from_bt(t.getOrigin());
-    placed_rotation_ = from_bt(t.getRotation());
-    transform().set_position(placed_position_);
-    transform().set_rotation(placed_rotation_);
+Quat BusController::heading() const { return transform().rotation(); }
+
+Vec3 BusController::object_position_for(Vec3 road_point, Quat rotation) const {
+    return road_point + rotation * centre_of_mass(bus_ ? bus_->design() : design_for(layout_));
 }
 
 float BusController::engine_torque() const { return engine_torque_; }

@@ -14,6 +14,7 @@
 #include "platform/ui.h"
 #include "road/steering_wheel.h"
 #include "state/shared_state.h"
+#include "vehicle/bus_design.h"
 
 namespace cb::test {
 
@@ -82,6 +83,14 @@ GameObject& sound(Scene& s, GameObject* parent, std::string name, bool while_sho
     return o;
 }
 
+// A marker stands where the bus's centre of mass goes for its origin to be on `road`.
+void marker_at(GameObject& m, Vec3 road, float yaw) {
+    BusSpec d = BusSpec::city_bus();
+    Quat q = Quat::angle_axis(yaw, Vec3::up());
+    m.transform().set_position(road + q * Vec3{0, d.com_height_m, d.com_z_m});
+    m.transform().set_rotation(q);
+}
+
 GameObject& camera(Scene& s, GameObject* parent, std::string name, bool active) {
     GameObject& o = make(s, parent, std::move(name), active);
     o.set_tag("MainCamera");
@@ -144,6 +153,7 @@ void LevelFixture::build_level(Scene& s) {
 
     GameObject& bus = make(s, nullptr, "Bus");
     bus.set_tag("Player");
+    marker_at(bus, {0, 0, 0}, 0);
     s.add<RigidBody>(bus);
     {
         struct Mass final : FieldVisitor {
@@ -196,16 +206,12 @@ void LevelFixture::build_level(Scene& s) {
     }
     GameObject& markers = make(s, nullptr, "markers");
     for (int i = 1; i <= 10; ++i) {
-        make(s, &markers, "pk_sp" + std::to_string(i)).transform().set_position(pk_spawn(i));
-        GameObject& pr = make(s, &markers, "pr_sp" + std::to_string(i));
-        pr.transform().set_position(pr_spawn(i));
-        pr.transform().set_local_euler({0, 90, 0});
+        marker_at(make(s, &markers, "pk_sp" + std::to_string(i)), pk_spawn(i), 0);
+        marker_at(make(s, &markers, "pr_sp" + std::to_string(i)), pr_spawn(i), 90);
     }
     for (int k = 1; k <= 12; ++k)
-        make(s, &markers, "sp" + std::to_string(k)).transform().set_position(relocation_marker(k));
-    GameObject& respawn = make(s, &markers, "re");
-    respawn.transform().set_position(kRespawn);
-    respawn.transform().set_local_euler({0, -90, 0});
+        marker_at(make(s, &markers, "sp" + std::to_string(k)), relocation_marker(k), 0);
+    marker_at(make(s, &markers, "re"), kRespawn, -90);
     GameObject& spawner = make(s, nullptr, "spawn");
     spoin& sp = s.add<spoin>(spawner);
     AssetLibrary& lib = runtime->asset_library();
@@ -332,7 +338,7 @@ void LevelFixture::build_level(Scene& s) {
         if (auto* b = o->get_component<Button>())
             for (auto& binding : b->on_click) {
                 struct Finder final : HandlerVisitor {
-                    Finder(Behaviour* owner, std::string want) : HandlerVisitor(owner), want(std::move(want)) {}
+                    Finder(Behaviour* owner, std::string w) : HandlerVisitor(owner), want(std::move(w)) {}
                     void handler(std::string_view n, std::function<void()> call) override {
                         if ("gameplay." + std::string(n) == want) found = std::move(call);
                     }
@@ -360,7 +366,7 @@ void LevelFixture::enter(int mode, int level) {
     mainmanu_shared::pk_levelno = mode == 1 ? level : 0;
     mainmanu_shared::pr_levelno = mode == 2 ? level : 0;
     runtime->load("gameplay");
-    frames(1);
+    frames(2);  // the load happens at the end of the first, the level's first frame is the next
 }
 
 void LevelFixture::frames(int n) {
@@ -410,9 +416,10 @@ MobileControls& LevelFixture::controls() {
 
 void LevelFixture::place_bus(Vec3 p, float yaw) {
     Transform& t = bus_object().transform();
-    t.set_position(p);
-    t.set_rotation(Quat::angle_axis(yaw, Vec3::up()));
-    bus().set_speed_kmh(0);
+    Quat q = Quat::angle_axis(yaw, Vec3::up());
+    t.set_position(bus().object_position_for(p, q));
+    t.set_rotation(q);
+    bus_object().get_component<RigidBody>()->set_velocity({});
 }
 
 bool LevelFixture::playing(std::string_view path) {

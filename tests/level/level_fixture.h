@@ -39,7 +39,8 @@ public:
     bool can_request_ads() const override { return true; }
 };
 
-// Where the level scene's markers stand; tests compare the bus against them.
+// The road points under the level scene's markers (the markers themselves stand at the bus's
+// centre of mass above them); tests compare the bus's origin against them.
 Vec3 pk_spawn(int level);
 Vec3 pr_spawn(int level);
 Vec3 relocation_marker(int k);  // sp1 .. sp12
@@ -74,7 +75,7 @@ protected:
     GameObject& bus_object();
     SteeringWheel& wheel();
     MobileControls& controls();
-    // Puts the bus at rest on the ground at `p`, heading `yaw` degrees (0 along +Z).
+    // Puts the bus's origin on the ground at `p`, heading `yaw` degrees (0 along +Z), at rest.
     void place_bus(Vec3 p, float yaw = 0);
     int calls(std::string_view operation) const { return runtime->call_count(operation); }
     bool playing(std::string_view path);
