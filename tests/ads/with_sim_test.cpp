@@ -14,7 +14,7 @@ namespace {
 // The runtime takes its SDK at construction, the simulation needs the runtime's clock:
 // this hands the calls on to a simulation made afterwards.
 class LateAdSdk final : public AdSdk {
-public:
+  public:
     void initialize(std::function<void()> done) override { to->initialize(std::move(done)); }
     std::unique_ptr<BannerView> create_banner(const std::string& unit, AdSize size,
                                               AdPosition position) override {
@@ -41,7 +41,7 @@ public:
 };
 
 class WithSim {
-public:
+  public:
     explicit WithSim(std::function<void(AdsManager&)> settings) {
         reset_shared_state();
         RuntimeServices services;
@@ -79,8 +79,8 @@ public:
     }
     int count(std::string_view op) const {
         const auto& r = sim->records();
-        return static_cast<int>(std::count_if(r.begin(), r.end(),
-                                              [&](const SimAdRecord& x) { return x.operation == op; }));
+        return static_cast<int>(std::count_if(
+            r.begin(), r.end(), [&](const SimAdRecord& x) { return x.operation == op; }));
     }
     AdsManager& ads() { return *AdsManager::instance; }
 
