@@ -145,8 +145,11 @@ TEST(AdsBanners, IdentifiersAreTakenInTurnByAllSlotsTogether) {
         {"three ids", {"b0", "b1", "b2"}, false, {"b0", "b1", "b2", "b0", "b1"}, 2},
         {"empty list", {}, false, std::vector<std::string>(5, "test/banner"), 0},
         {"test mode", {"b0", "b1", "b2"}, true, std::vector<std::string>(5, "test/banner"), 0},
-        {"empty entries", {"", "b1", ""}, false,
-         {"test/banner", "b1", "test/banner", "test/banner", "b1"}, 2},
+        {"empty entries",
+         {"", "b1", ""},
+         false,
+         {"test/banner", "b1", "test/banner", "test/banner", "b1"},
+         2},
         {"one id", {"b0"}, false, std::vector<std::string>(5, "b0"), 0},
     };
     for (const Case& c : cases) {

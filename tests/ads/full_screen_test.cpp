@@ -213,8 +213,9 @@ TEST(AdsRewarded, TwoCoinVideosInARowPayTwice) {
     WithVideo w;
     mainmanu_shared::reward_coins_count = 2;
     for (int round = 0; round < 2; ++round) {
-        auto video = round == 0 ? w.video
-                                : w.f.sdk.fill(w.f.sdk.rewarded_loads, w.f.sdk.rewarded_loads.size() - 1);
+        auto video = round == 0
+                         ? w.video
+                         : w.f.sdk.fill(w.f.sdk.rewarded_loads, w.f.sdk.rewarded_loads.size() - 1);
         w.f.frames(1);
         w.ads().ShowAdmobRewardedVideoAd();
         ASSERT_EQ(video->shows, 1);
