@@ -143,7 +143,7 @@ void App::environment_changed() {
     runtime_->engine_device().set_network(env_.network);
     env_.ads.network_reachable = env_.network;
     runtime_->engine_device().set_memory_mb(env_.ram_mb);
-    consent_->set_mode(env_.consent);
+    if (consent_->mode() != env_.consent) consent_->set_mode(env_.consent);
 }
 
 }  // namespace cb
