@@ -1,6 +1,7 @@
 #include "engine/scene.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "engine/physics_world.h"
 #include "engine/scheduler.h"
@@ -230,27 +231,26 @@ void Scene::destroy_now(GameObject& o) {
 void Scene::flush_destroyed() {
     if (!has_destroyed_) return;
     has_destroyed_ = false;
-    // on_destroy may destroy more; run until nothing new is marked.
-    std::vector<GameObject*> done;
+    // on_destroy may destroy more objects; repeat until a pass finds nothing new.
+    std::unordered_set<GameObject*> done;
     bool more = true;
     while (more) {
         more = false;
         for (std::size_t i = 0; i < objects_.size(); ++i) {
             GameObject* o = objects_[i].get();
-            if (!o->destroyed_ || std::find(done.begin(), done.end(), o) != done.end()) continue;
-            if (o->parent_ && o->parent_->destroyed_ &&
-                std::find(done.begin(), done.end(), o->parent_) == done.end())
-                continue;  // its parent's pass covers it
+            if (!o->destroyed_ || done.count(o)) continue;
+            // The top-most destroyed object handles its subtree.
+            if (o->parent_ && o->parent_->destroyed_ && !done.count(o->parent_)) continue;
             destroy_now(*o);
             std::vector<GameObject*> subtree{o};
             for (std::size_t k = 0; k < subtree.size(); ++k)
                 for (auto* c : subtree[k]->children_) subtree.push_back(c);
-            done.insert(done.end(), subtree.begin(), subtree.end());
+            done.insert(subtree.begin(), subtree.end());
             more = true;
         }
     }
     scheduler_->collect();
-    auto is_done = [&](GameObject* o) { return std::find(done.begin(), done.end(), o) != done.end(); };
+    auto is_done = [&](GameObject* o) { return done.count(o) != 0; };
     std::erase_if(roots_, is_done);
     for (auto& o : objects_)
         if (!is_done(o.get())) std::erase_if(o->children_, is_done);
