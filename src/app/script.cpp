@@ -72,13 +72,13 @@ std::string check_expect(const Words& w) {
     return std::string("expected: ") + form;
 }
 
-struct Spec {
+struct CommandInfo {
     Check check;
     const char* help;
 };
 
-const std::map<std::string, Spec>& commands() {
-    static const std::map<std::string, Spec> table{
+const std::map<std::string, CommandInfo>& commands() {
+    static const std::map<std::string, CommandInfo> table{
         {"wait",
          {[](const Words& w) {
               return w.size() == 1 && is_number(w[0]) && w[0][0] != '-' ? "" : "expected: wait SECONDS";
@@ -312,7 +312,7 @@ std::string script_help_text() {
         "wait or frames apply before the app's first frame. BEHAVIOUR.FIELD is that field of\n"
         "the one live behaviour of that type; BEHAVIOUR[K].FIELD the K-th (from 0) where there\n"
         "are several. OP is one of == != < <= > >=.\n\nCommands:\n";
-    for (const auto& [name, spec] : commands()) s += "  " + std::string(spec.help) + "\n";
+    for (const auto& [name, info] : commands()) s += "  " + std::string(info.help) + "\n";
     s += R"(
 Checks (a failed check ends the run with exit status 1):
   expect scene == NAME               the active scene
