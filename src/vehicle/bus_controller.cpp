@@ -68,7 +68,12 @@ void BusController::build() {
         ctx().device().log_error(game_object().path() + ": BusController: " + e.what());
         return;
     }
-    game_object().scene().physics().attach_external(bus_->body(), *collider_);
+    PhysicsWorld& world = game_object().scene().physics();
+    world.attach_external(bus_->body(), *collider_);
+    // The world takes the object's transform version as the chassis's when it first looks at
+    // the pair; looking now, while both stand where the bus was built, makes a move by code
+    // before the first step (the spawn) count as a move.
+    world.bullet_body(*body_);
     bus_->set_engine_torque(engine_torque_);
     bus_->set_engine_running(running_);
     bus_->set_turbo(turbo_);

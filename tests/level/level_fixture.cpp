@@ -393,13 +393,26 @@ GameObject& LevelFixture::at(std::string_view path) {
     return *o;
 }
 
-void LevelFixture::tap(std::string_view path) {
-    Rect* r = at(path).get_component<Rect>();
-    Vec2 p = EventSystem::screen_rect(*r, runtime->input_state().screen).center();
-    runtime->pointer_down(0, p);
+namespace {
+Vec2 point_in(GameObject& o, Vec2 screen, Vec2 where) {
+    Rect2 r = EventSystem::screen_rect(*o.get_component<Rect>(), screen);
+    return {r.min.x + r.size().x * where.x, r.min.y + r.size().y * where.y};
+}
+}  // namespace
+
+void LevelFixture::press(std::string_view path, Vec2 where) {
+    runtime->pointer_down(0, point_in(at(path), runtime->input_state().screen, where));
     runtime->dispatch_input();
-    runtime->pointer_up(0, p);
+}
+
+void LevelFixture::release(std::string_view path, Vec2 where) {
+    runtime->pointer_up(0, point_in(at(path), runtime->input_state().screen, where));
     runtime->dispatch_input();
+}
+
+void LevelFixture::tap(std::string_view path, Vec2 where) {
+    press(path, where);
+    release(path, where);
     frames(1);
 }
 

@@ -66,8 +66,12 @@ protected:
     // The object at a path of the level scene; fails the test when there is none.
     GameObject& at(std::string_view path);
     bool shown(std::string_view path) { return at(path).active_in_hierarchy(); }
-    // Taps the centre of the object's rect through the event system and runs one frame.
-    void tap(std::string_view path);
+    // Taps the object's rect through the event system (at `where`, fractions of the rect
+    // from its bottom left) and runs one frame.
+    void tap(std::string_view path, Vec2 where = {0.5f, 0.5f});
+    // The two halves of a tap, each handled at once, without running a frame.
+    void press(std::string_view path, Vec2 where = {0.5f, 0.5f});
+    void release(std::string_view path, Vec2 where = {0.5f, 0.5f});
 
     gameplay& level();
     spoin& spawn();
