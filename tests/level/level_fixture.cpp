@@ -110,6 +110,7 @@ LevelFixture::LevelFixture() {
         std::vector<std::string>{"start", "mainmanu", "gameplay"}, services,
         [this](Runtime& rt, const std::string& name, int index) {
             auto s = std::make_unique<Scene>(rt, name, index);
+            ++loads;
             if (name == "start") {
                 GameObject& o = s->create_object("admanager");
                 o.set_active(false);
@@ -279,7 +280,6 @@ void LevelFixture::build_level(Scene& s) {
     button(s, &canvs, "camera_button", {660, 620}, "switchcamera");
     button(s, &canvs, "control_button", {760, 620}, "controlchange");
     button(s, &canvs, "re_button", {860, 620}, "re_born");
-    button(s, &canvs, "pause_button", {1220, 660}, "pause");
     button(s, &canvs, "coins_button", {1120, 660}, "reward_panel_on");
     button(s, &canvs, "Door_Buttonnn", {960, 620}, nullptr);
     button(s, &canvs, "bt", {1060, 620}, nullptr);
@@ -292,6 +292,9 @@ void LevelFixture::build_level(Scene& s) {
     rect(s, fail, {0.5f, 0.5f}, {0, 0}, {60, 40});
     s.add<Label>(fail).text = "3";
     make(s, &canvs, "parking_m");
+
+    // Pausing stays possible while the interface is hidden for a completion.
+    button(s, &canvas, "pause_button", {1220, 660}, "pause");
 
     // Panels over the interface, in the order they stack.
     GameObject& pp = panel(s, &canvas, "passenger_panel");

@@ -91,6 +91,9 @@ protected:
                                 Vec3 at, Vec3 size);
 
     // The services outlive the runtime: the advertising service uses them to its end.
+    // Scenes built so far; a load shows as one more.
+    int loads = 0;
+
     SimAdSettings ad_settings;
     AllowingConsent consent;
     MemoryStore store;
