@@ -72,11 +72,11 @@ TEST_F(Wheel, BearingsAreMeasuredFromUpOnBothSides) {
 }
 
 TEST_F(Wheel, ASweepDownTheRightHalfTurnsByTheSweptAngleAndBack) {
-    // To just short of the bottom: on the vertical line itself the pointer is on neither side.
-    down(on_circle(0));
-    sweep(0, 179);
-    EXPECT_NEAR(w().WheelAngle, 179, 1e-3f);
-    sweep(179, 0);
+    // Within the right half: on the vertical line itself the pointer counts as left.
+    down(on_circle(1));
+    sweep(1, 179);
+    EXPECT_NEAR(w().WheelAngle, 178, 1e-3f);
+    sweep(179, 1);
     EXPECT_NEAR(w().WheelAngle, 0, 1e-3f);
 }
 
