@@ -2,6 +2,7 @@
 
 #include "ads/ads_manager.h"
 #include "flow/register_flow.h"
+#include "menu/register_menu.h"
 #include "platform/registry.h"
 #include "platform/vehicle.h"
 
@@ -9,6 +10,7 @@ namespace cb {
 
 void register_game(Registry& r) {
     register_flow(r);
+    register_menu(r);
     r.add<AdsManager>();
     r.add<ShowroomCamera>();
 }
