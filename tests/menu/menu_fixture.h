@@ -1,0 +1,61 @@
+// A running app whose build holds a "mainmanu" scene laid out like the game's menu (built in
+// code, with the same object paths as content/scenes/mainmanu.json) and a small "gameplay"
+// scene whose bus is drawn with the shared paint material. The advertising service lives in
+// the kept scene and counts its calls; tests tap buttons through the event system, as a
+// player does, and drive the clock.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "engine/event_system.h"
+#include "platform/animator.h"
+#include "platform/assets.h"
+#include "platform/audio.h"
+#include "platform/ui.h"
+#include "engine/fixture.h"
+
+namespace cb {
+class mainmanu;
+class AdsManager;
+}  // namespace cb
+
+namespace cb::test {
+
+// Addresses the scene hands the menu; anything http(s) would do.
+inline constexpr const char* kStoreUrl = "https://citybus.example/store";
+inline constexpr const char* kPrivacyUrl = "https://citybus.example/privacy";
+
+class MenuFixture : public ::testing::Test {
+protected:
+    MenuFixture();
+    ~MenuFixture() override;
+
+    // Loads the menu (the build's first scene) and runs its first frame.
+    void enter_menu();
+    // Runs `seconds` of real time in frames of 1/60 s.
+    void run_for(double seconds) { app.run_for(seconds); }
+    void frames(int n) { app.frames(n); }
+
+    // The object at a path of the current scene; fails the test when there is none.
+    GameObject& at(std::string_view path);
+    bool shown(std::string_view path) { return at(path).active_in_hierarchy(); }
+    // Presses and releases at the centre of the object's rect through the event system, then
+    // runs the frame that handles it.
+    void tap(std::string_view path);
+    // Presses whatever button the scene binds to `mainmanu.handler`, like a script's `press`.
+    void press(std::string_view handler);
+    int calls(std::string_view ads_operation) const;
+    int coins() { return app.store.get("coins"); }
+    Texture* paint() const;
+    Texture& texture(int bus) const { return *bus_textures[bus - 1]; }
+    mainmanu& menu();
+
+    SceneFixture app;
+    Texture* bus_textures[6]{};
+    Material* mat1 = nullptr;
+};
+
+}  // namespace cb::test
