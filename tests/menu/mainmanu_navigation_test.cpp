@@ -2,6 +2,8 @@
 // and the real-time wait between showroom and mode panel.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "ads/ads_manager.h"
 #include "menu/field_binding.h"
 #include "menu/mainmanu.h"
@@ -16,6 +18,9 @@ struct BonusCase {
     int c_before, coins_before;
     int c_after, coins_after;
 };
+inline std::ostream& operator<<(std::ostream& os, const BonusCase& k) {
+    return os << "c " << k.c_before << ", coins " << k.coins_before;
+}
 
 class WelcomeBonus : public MenuFixture, public ::testing::WithParamInterface<BonusCase> {};
 
@@ -122,6 +127,9 @@ struct ExitCase {
     bool muted;
     float volume_after;
 };
+inline std::ostream& operator<<(std::ostream& os, const ExitCase& k) {
+    return os << (k.muted ? "muted" : "sound on");
+}
 
 class ExitPanel : public MenuFixture, public ::testing::WithParamInterface<ExitCase> {};
 
@@ -208,6 +216,7 @@ struct ClickCase {
     const char* handler;
     int clicks;
 };
+inline std::ostream& operator<<(std::ostream& os, const ClickCase& k) { return os << k.handler; }
 
 class ClickSound : public MenuFixture, public ::testing::WithParamInterface<ClickCase> {};
 
