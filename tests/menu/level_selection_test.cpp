@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "engine/fixture.h"
 #include "menu/field_binding.h"
 #include "menu/levellock.h"
 #include "menu/picklevellockimg.h"

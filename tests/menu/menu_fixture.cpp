@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "ads/ads_manager.h"
@@ -201,10 +202,21 @@ void build_gameplay(Scene& scene, Runtime& rt) {
 
 }  // namespace
 
-MenuFixture::MenuFixture()
-    : app({{"mainmanu", [this](Scene& s) { build_menu(s, *app.runtime); }},
-           {"gameplay", [this](Scene& s) { build_gameplay(s, *app.runtime); }}}) {
+MenuFixture::MenuFixture() {
     reset_shared_state();
+    RuntimeServices services;
+    services.store = &app.store;
+    services.ad_sdk = &app.sdk;
+    services.consent = &app.consent;
+    services.pump = [this] { app.sdk.pump(); };
+    app.runtime = std::make_unique<Runtime>(
+        std::vector<std::string>{"mainmanu", "gameplay"}, services,
+        [](Runtime& rt, const std::string& name, int index) {
+            auto s = std::make_unique<Scene>(rt, name, index);
+            if (name == "mainmanu") build_menu(*s, rt);
+            if (name == "gameplay") build_gameplay(*s, rt);
+            return s;
+        });
     Runtime& rt = *app.runtime;
     for (int i = 1; i <= 6; ++i) {
         Texture& t = add_asset<Texture>(rt, "bus" + std::to_string(i));
@@ -217,17 +229,16 @@ MenuFixture::MenuFixture()
     clip.length = 7;
     clip.tracks.push_back({"", "scale", {{0, {0, 1, 1}}, {7, {1, 1, 1}}}});
 
-    // The advertising service outlives scenes, as the real one does.
+    // The service as the start screen leaves it: created by showing its object, then kept.
     Scene& kept = rt.kept();
-    GameObject& ads = kept.create_object("AdsManager");
-    AdsManager& service = kept.add<AdsManager>(ads);
-    kept.activate(ads);
-    if (!AdsManager::instance) AdsManager::instance = &service;
+    GameObject& ads = kept.create_object("admanager");
+    ads.set_active(false);
+    kept.add<AdsManager>(ads);
+    ads.set_active(true);
 }
 
 MenuFixture::~MenuFixture() {
     app.runtime.reset();
-    AdsManager::instance = nullptr;
     reset_shared_state();
 }
 

@@ -1,12 +1,14 @@
 // A running app whose build holds a "mainmanu" scene laid out like the game's menu (built in
 // code, with the same object paths as content/scenes/mainmanu.json) and a small "gameplay"
-// scene whose bus is drawn with the shared paint material. The advertising service lives in
-// the kept scene and counts its calls; tests tap buttons through the event system, as a
-// player does, and drive the clock.
+// scene whose bus is drawn with the shared paint material. The advertising service runs on
+// the scripted ad SDK, kept across scene loads as the start screen leaves it; the runtime
+// counts its operations. Tests tap buttons through the event system, as a player does, and
+// drive the clock.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -15,11 +17,13 @@
 #include "platform/assets.h"
 #include "platform/audio.h"
 #include "platform/ui.h"
-#include "engine/fixture.h"
+#include "ads/ads_fixture.h"
+#include "ads/fake_ad_sdk.h"
+#include "engine/memory_store.h"
+#include "engine/runtime.h"
 
 namespace cb {
 class mainmanu;
-class AdsManager;
 }  // namespace cb
 
 namespace cb::test {
@@ -53,7 +57,22 @@ protected:
     Texture& texture(int bus) const { return *bus_textures[bus - 1]; }
     mainmanu& menu();
 
-    SceneFixture app;
+    // The app: declared in this order so the SDK fakes outlive the service that uses them.
+    struct App {
+        FakeAdSdk sdk;
+        FakeConsent consent;
+        MemoryStore store;
+        std::unique_ptr<Runtime> runtime;
+        void start() { runtime->start(); }
+        void frames(int n, double dt = 1.0 / 60) {
+            for (int i = 0; i < n; ++i) runtime->frame(dt);
+        }
+        void run_for(double seconds) {
+            double end = runtime->time().real_time() + seconds - 1e-9;
+            while (runtime->time().real_time() < end) runtime->frame(1.0 / 60);
+        }
+        Scene& scene() { return runtime->scene(); }
+    } app;
     Texture* bus_textures[6]{};
     Material* mat1 = nullptr;
 };
