@@ -1,6 +1,52 @@
-#include <cstdio>
+// citybus: the desktop game, or with --headless the same game without a window.
+#include <fstream>
+#include <iostream>
+#include <sstream>
 
-int main() {
-    std::fprintf(stderr, "citybus: not built yet\n");
-    return 1;
+#include "app/command_line.h"
+#include "app/headless.h"
+#include "app/script.h"
+
+int main(int argc, char** argv) {
+    using namespace cb;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    auto parsed = parse_command_line(args);
+    if (auto* error = std::get_if<std::string>(&parsed)) {
+        std::cerr << "citybus: " << *error << '\n';
+        return 2;
+    }
+    const Options& options = std::get<Options>(parsed);
+    if (options.help) {
+        std::cout << usage_text();
+        return 0;
+    }
+    if (options.help_script) {
+        std::cout << script_help_text();
+        return 0;
+    }
+    if (!options.headless) {
+        std::cerr << "citybus: the desktop front-end is not built yet; run with --headless\n";
+        return 2;
+    }
+    Headless headless(options, std::cout, std::cerr);
+    if (!options.script) return headless.run_until_quit(60);
+
+    std::stringstream text;
+    if (*options.script == "-") {
+        text << std::cin.rdbuf();
+    } else {
+        std::ifstream in(*options.script);
+        if (!in) {
+            std::cerr << "citybus: cannot read script " << *options.script << '\n';
+            return 2;
+        }
+        text << in.rdbuf();
+    }
+    auto script = parse_script(text.str());
+    if (auto* e = std::get_if<ScriptError>(&script)) {
+        std::cerr << (*options.script == "-" ? std::string("-") : *options.script) << ":" << e->line
+                  << ": " << e->message << '\n';
+        return 2;
+    }
+    return headless.run(std::get<std::vector<ScriptCommand>>(script));
 }

@@ -19,6 +19,12 @@ Runtime::Runtime(std::vector<std::string> build_scenes, RuntimeServices services
     kept_->wake();
     scene_ = std::make_unique<Scene>(*this, "", -1);
     device_.on_error = [this](std::string_view m) { emit("error " + std::string(m)); };
+    device_.on_call = [this](std::string_view op) { note_call(op); };
+    events_.on_click = [this](Button& b) {
+        std::string what = "press " + b.game_object().path();
+        for (auto& binding : b.on_click) what += " " + binding.handler;
+        emit(what);
+    };
 }
 
 Runtime::~Runtime() {
@@ -38,6 +44,11 @@ void Runtime::note_call(std::string_view operation) {
     else
         ++it->second;
     emit("call " + std::string(operation));
+}
+
+std::string_view Runtime::setting(std::string_view key) const {
+    auto it = settings_.find(key);
+    return it == settings_.end() ? std::string_view{} : std::string_view{it->second};
 }
 
 int Runtime::call_count(std::string_view operation) const {

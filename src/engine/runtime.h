@@ -58,6 +58,8 @@ public:
     AdSdk& ad_sdk() override { return *services_.ad_sdk; }
     ConsentSdk& consent() override { return *services_.consent; }
     void note_call(std::string_view operation) override;
+    std::string_view setting(std::string_view key) const override;
+    void set_setting(std::string key, std::string value) { settings_[std::move(key)] = std::move(value); }
 
     // Scenes
     void load(std::string_view name) override;
@@ -66,6 +68,8 @@ public:
     int active_index() const override;
     void keep_across_loads(GameObject& object) override;
 
+    // The services may be made after the runtime (they run on its clocks).
+    void set_services(RuntimeServices services) { services_ = std::move(services); }
     // Loads the first scene of the build.
     void start();
     void frame(double real_dt);
@@ -125,6 +129,7 @@ private:
     };
     std::deque<PointerInput> pointer_queue_;
     std::map<std::string, int, std::less<>> calls_;
+    std::map<std::string, std::string, std::less<>> settings_;
 };
 
 }  // namespace cb

@@ -23,6 +23,7 @@ bool is_openable_url(std::string_view url) {
 }
 
 void EngineDevice::open_url(std::string_view url) {
+    note("app.open_url");
     if (!is_openable_url(url)) {
         log_error("refused to open a web address that is not http or https: " + std::string(url));
         return;

@@ -24,16 +24,29 @@ public:
     // How an accepted web address is opened (headless: recorded only; desktop: xdg-open).
     std::function<void(const std::string& url)> opener;
     std::function<void(std::string_view)> on_error;  // mirrors the log to the trace
+    std::function<void(std::string_view)> on_call;   // counts "app.quit", "app.open_url", ...
 
-    void quit() override { quit_ = true; }
+    void quit() override {
+        note("app.quit");
+        quit_ = true;
+    }
     void open_url(std::string_view url) override;
-    void set_frame_rate_cap(int fps) override { frame_cap_ = fps; }
+    void set_frame_rate_cap(int fps) override {
+        note("app.set_frame_rate_cap");
+        frame_cap_ = fps;
+    }
     int frame_rate_cap() const override { return frame_cap_; }
-    void set_sleep_timeout(int t) override { sleep_ = t; }
+    void set_sleep_timeout(int t) override {
+        note("app.set_sleep_timeout");
+        sleep_ = t;
+    }
     int sleep_timeout() const override { return sleep_; }
     bool network_reachable() const override { return network_; }
     int memory_mb() const override { return memory_mb_; }
-    void vibrate() override { ++vibrations_; }
+    void vibrate() override {
+        note("app.vibrate");
+        ++vibrations_;
+    }
     void log_error(std::string_view message) override;
     const std::vector<std::string>& error_log() const override { return log_; }
 
@@ -44,6 +57,9 @@ public:
     const std::vector<std::string>& opened_urls() const { return urls_; }
 
 private:
+    void note(std::string_view op) {
+        if (on_call) on_call(op);
+    }
     bool quit_ = false;
     int frame_cap_ = -1;
     int sleep_ = kSystemSleep;

@@ -29,6 +29,8 @@ public:
     virtual Assets& assets() = 0;
     virtual AdSdk& ad_sdk() = 0;
     virtual ConsentSdk& consent() = 0;
+    // A setting of the build from content/settings.json ("store_url", "privacy_url"), or "".
+    virtual std::string_view setting(std::string_view key) const = 0;
     // Counts a call of a service operation ("AdsManager.showAdmobInterstitial") for scripts
     // and the trace.
     virtual void note_call(std::string_view operation) = 0;

@@ -1,0 +1,139 @@
+#include "app/app.h"
+
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "app/game_registry.h"
+#include "engine/registry.h"
+#include "engine/scene_loader.h"
+#include "engine/sqlite_store.h"
+#include "state/shared_state.h"
+
+namespace cb {
+
+namespace {
+
+struct BuildSettings {
+    std::vector<std::string> scenes;
+    std::map<std::string, std::string> values;
+};
+
+BuildSettings read_settings(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    if (!in) throw ContentError(file.string() + ": cannot be read");
+    nlohmann::json j;
+    try {
+        j = nlohmann::json::parse(in);
+    } catch (const nlohmann::json::parse_error& e) {
+        throw ContentError(file.string() + ": " + e.what());
+    }
+    BuildSettings s;
+    if (!j.is_object() || !j.contains("scenes") || !j["scenes"].is_array())
+        throw ContentError(file.string() + ": needs \"scenes\", the scene names in build order");
+    for (auto& n : j["scenes"]) {
+        if (!n.is_string()) throw ContentError(file.string() + ": scenes: names must be strings");
+        s.scenes.push_back(n.get<std::string>());
+    }
+    for (auto& [k, v] : j.items())
+        if (k != "scenes") {
+            if (!v.is_string()) throw ContentError(file.string() + ": " + k + ": must be a string");
+            s.values[k] = v.get<std::string>();
+        }
+    return s;
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> game_files(const std::filesystem::path& dir) {
+    return {dir / "save.db", dir / "save.db-wal", dir / "save.db-shm", dir / "consent.json"};
+}
+
+App::App(const AppPaths& paths, Environment& env, std::function<void(const std::string&)> trace)
+    : env_(env) {
+    // A fresh process: every shared static at zero.
+    reset_shared_state();
+    reset_game_singletons();
+
+    BuildSettings settings = read_settings(paths.content_dir / "settings.json");
+    std::vector<std::string> log_before_runtime;
+    store_ = std::make_unique<SqliteStore>(paths.data_dir / "save.db", [&](std::string_view m) {
+        log_before_runtime.emplace_back(m);
+    });
+
+    registry_ = std::make_unique<Registry>();
+    register_engine_components(*registry_);
+    register_game(*registry_);
+
+    RuntimeServices services;
+    services.store = store_.get();
+    services.commit_store = [this] { store_->commit(); };
+    runtime_ = std::make_unique<Runtime>(
+        settings.scenes, services, [this](Runtime& rt, const std::string& name, int index) {
+            return loader_->load(rt, name, index);
+        });
+    for (auto& [k, v] : settings.values) runtime_->set_setting(k, v);
+    runtime_->trace = std::move(trace);
+
+    loader_ = std::make_unique<SceneLoader>(*registry_, runtime_->asset_library(), paths.content_dir);
+    loader_->load_assets(paths.content_dir / "assets.json");
+
+    const Time& time = runtime_->time();
+    consent_ = std::make_unique<SimConsent>(time, paths.data_dir / "consent.json", env.consent);
+    ad_sdk_ = std::make_unique<SimAdSdk>(time, env.ads, [this] { return consent_->personalised(); });
+    // The services must exist before the runtime hands them out.
+    services.ad_sdk = ad_sdk_.get();
+    services.consent = consent_.get();
+    services.pump = [this] {
+        consent_->update();
+        ad_sdk_->update();
+    };
+    runtime_->set_services(services);
+
+    ad_sdk_->set_listener([this](const SimAdRecord& r) {
+        if (runtime_->trace) runtime_->trace("ad " + r.operation + (r.unit.empty() ? "" : " " + r.unit) +
+                                             (r.detail.empty() ? "" : " " + r.detail) +
+                                             (r.personalised ? "" : " (non-personalised)"));
+    });
+    consent_->set_listener([this](const SimConsentRecord& r) {
+        if (runtime_->trace) runtime_->trace("consent " + r.operation + (r.detail.empty() ? "" : " " + r.detail));
+    });
+    for (auto& m : log_before_runtime) runtime_->device().log_error(m);
+    if (!consent_->file_error().empty()) runtime_->device().log_error(consent_->file_error());
+    environment_changed();
+}
+
+App::~App() {
+    if (runtime_) runtime_->shutdown();
+    // Scenes first: their behaviours may still talk to the services as they go.
+    runtime_.reset();
+    reset_game_singletons();
+}
+
+Store& App::store() { return *store_; }
+
+void App::start() {
+    if (started_) return;
+    started_ = true;
+    runtime_->start();
+}
+
+void App::frame(double real_dt) {
+    if (!started_) start();
+    // On a phone a full-screen ad sends the game to the background until it closes.
+    bool covered = ad_sdk_->current_full_screen().has_value();
+    if (covered != covered_by_ad_) {
+        covered_by_ad_ = covered;
+        runtime_->set_paused(covered);
+    }
+    runtime_->frame(real_dt);
+}
+
+void App::environment_changed() {
+    runtime_->engine_device().set_network(env_.network);
+    env_.ads.network_reachable = env_.network;
+    runtime_->engine_device().set_memory_mb(env_.ram_mb);
+    consent_->set_mode(env_.consent);
+}
+
+}  // namespace cb

@@ -1,0 +1,18 @@
+#include "app/game_registry.h"
+
+#include "ads/ads_manager.h"
+#include "flow/register_flow.h"
+#include "platform/registry.h"
+#include "platform/vehicle.h"
+
+namespace cb {
+
+void register_game(Registry& r) {
+    register_flow(r);
+    r.add<AdsManager>();
+    r.add<ShowroomCamera>();
+}
+
+void reset_game_singletons() { AdsManager::instance = nullptr; }
+
+}  // namespace cb

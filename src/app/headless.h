@@ -1,0 +1,47 @@
+// The headless front-end: the game with no window and no sound, on a clock of fixed frames
+// (1/fps of real time each), driven by a scenario script. What it prints is the trace (with
+// --trace), the results of `log`, and the reason a run failed.
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+
+#include "app/app.h"
+#include "app/command_line.h"
+#include "app/script.h"
+
+namespace cb {
+
+class Headless {
+public:
+    Headless(const Options& options, std::ostream& out, std::ostream& err);
+    ~Headless();
+    // Runs the script (or, without one, the app until it quits); returns the exit status.
+    int run(const std::vector<ScriptCommand>& script);
+    int run_until_quit(double max_seconds);
+
+    App* app() { return app_.get(); }
+    Environment& environment() { return env_; }
+
+private:
+    struct Failure {
+        std::string message;
+    };
+    void launch();
+    void frames(long n);
+    void execute(const ScriptCommand& c);
+    void do_expect(const ScriptCommand& c);
+    void do_press(const std::string& handler, double hold_seconds);
+    void require_app(const char* what);
+    std::string stamp() const;
+
+    Options options_;
+    std::ostream& out_;
+    std::ostream& err_;
+    Environment env_;
+    AppPaths paths_;
+    std::unique_ptr<App> app_;
+    bool quit_ = false;
+};
+
+}  // namespace cb

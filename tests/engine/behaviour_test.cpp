@@ -1,0 +1,204 @@
+// Hooks, their order, activation, and lifetimes, through scenes built in code.
+#include <gtest/gtest.h>
+
+#include "engine/physics_world.h"
+#include "engine/scheduler.h"
+#include "fixture.h"
+
+namespace cb::test {
+namespace {
+
+std::vector<std::string> g_log;
+
+class Probe : public Behaviour {
+public:
+    static constexpr const char* kTypeName = "Probe";
+    std::string id = "p";
+    void awake() override { g_log.push_back(id + ".awake"); }
+    void on_enable() override { g_log.push_back(id + ".on_enable"); }
+    void start() override { g_log.push_back(id + ".start"); }
+    void fixed_update() override { ++fixed; }
+    void update() override {
+        ++updates;
+        if (log_updates) g_log.push_back(id + ".update");
+    }
+    void late_update() override {
+        if (log_updates) g_log.push_back(id + ".late_update");
+    }
+    void on_disable() override { g_log.push_back(id + ".on_disable"); }
+    void on_destroy() override { g_log.push_back(id + ".on_destroy"); }
+    int fixed = 0;
+    int updates = 0;
+    bool log_updates = false;
+};
+
+struct Killer : Behaviour {
+    static constexpr const char* kTypeName = "Killer";
+    GameObject* victim = nullptr;
+    void update() override {
+        if (!victim) return;
+        victim->destroy();
+        victim = nullptr;
+    }
+};
+
+struct Loader : Behaviour {
+    static constexpr const char* kTypeName = "Loader";
+    void update() override {
+        if (go) {
+            ctx().scenes().load("second");
+            go = false;
+            loaded_during_frame = ctx().scenes().active_name() == "second";
+        }
+    }
+    bool go = false;
+    bool loaded_during_frame = true;
+};
+
+struct BehaviourTest : ::testing::Test {
+    void SetUp() override { g_log.clear(); }
+};
+
+Probe& add_probe(Scene& s, GameObject& o, std::string id) {
+    auto& p = s.add<Probe>(o);
+    p.id = std::move(id);
+    return p;
+}
+
+TEST_F(BehaviourTest, LoadWakesActiveObjectsAndDefersHiddenOnes) {
+    GameObject* hidden = nullptr;
+    SceneFixture f({{"main", [&](Scene& s) {
+                        auto& a = s.create_object("a");
+                        add_probe(s, a, "a");
+                        auto& h = s.create_object("h");
+                        h.set_active(false);
+                        add_probe(s, h, "h");
+                        hidden = &h;
+                    }}});
+    f.start();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"a.awake", "a.on_enable"}));
+    f.frames(1);
+    EXPECT_EQ(g_log.back(), "a.start");
+    g_log.clear();
+    hidden->set_active(true);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"h.awake", "h.on_enable"}));
+    hidden->set_active(false);
+    hidden->set_active(true);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"h.awake", "h.on_enable", "h.on_disable", "h.on_enable"}));
+}
+
+TEST_F(BehaviourTest, ParentActivityGovernsChildren) {
+    GameObject* parent = nullptr;
+    Probe* child = nullptr;
+    SceneFixture f({{"main", [&](Scene& s) {
+                        parent = &s.create_object("parent");
+                        auto& c = s.create_object("child", parent);
+                        child = &add_probe(s, c, "c");
+                    }}});
+    f.start();
+    f.frames(1);
+    parent->set_active(false);
+    EXPECT_FALSE(child->game_object().active_in_hierarchy());
+    EXPECT_TRUE(child->game_object().active_self());
+    f.frames(3);
+    EXPECT_EQ(child->updates, 1);
+    parent->set_active(true);
+    f.frames(2);
+    EXPECT_EQ(child->updates, 3);
+    EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "c.start"), 1);
+}
+
+TEST_F(BehaviourTest, FrameOrderIsFixedThenUpdateThenSequencesThenLate) {
+    struct Orderly : Probe {
+        Sequence seq() {
+            for (;;) {
+                co_await next_frame();
+                g_log.push_back("sequence");
+            }
+        }
+        void start() override { start_sequence(seq()); }
+        void fixed_update() override { g_log.push_back("fixed"); }
+    };
+    SceneFixture f({{"main", [&](Scene& s) {
+                        auto& o = s.create_object("o");
+                        auto& p = s.add<Orderly>(o);
+                        p.log_updates = true;
+                    }}});
+    f.start();
+    f.frames(1, 0.02);  // exactly one physics step
+    g_log.clear();
+    f.frames(1, 0.02);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"fixed", "p.update", "sequence", "p.late_update"}));
+}
+
+TEST_F(BehaviourTest, FixedStepsFollowGameTime) {
+    Probe* p = nullptr;
+    SceneFixture f({{"main", [&](Scene& s) { p = &add_probe(s, s.create_object("o"), "p"); }}});
+    f.start();
+    f.run_for(1.0);
+    EXPECT_EQ(p->fixed, 50);
+    f.runtime->time().set_scale(0);
+    f.run_for(1.0);
+    EXPECT_EQ(p->fixed, 50);
+    f.runtime->time().set_scale(2);
+    f.run_for(1.0);
+    EXPECT_EQ(p->fixed, 150);
+}
+
+TEST_F(BehaviourTest, DestroyIsDeferredToTheEndOfTheFrame) {
+    Probe* a = nullptr;
+    Probe* b = nullptr;
+    Killer* k = nullptr;
+    SceneFixture f({{"main", [&](Scene& s) {
+                        k = &s.add<Killer>(s.create_object("k"));
+                        a = &add_probe(s, s.create_object("a"), "a");
+                        auto& bo = s.create_object("b");
+                        b = &add_probe(s, bo, "b");
+                        add_probe(s, s.create_object("b_child", &bo), "bc");
+                    }}});
+    f.start();
+    k->victim = &b->game_object();
+    b->log_updates = true;
+    g_log.clear();
+    f.frames(1);
+    // Destroyed objects finish the frame.
+    EXPECT_NE(std::find(g_log.begin(), g_log.end(), "b.update"), g_log.end());
+    EXPECT_EQ(f.scene().find("b"), nullptr);
+    // b ran its frame (it is after the killer), then both b and its child were torn down.
+    EXPECT_NE(std::find(g_log.begin(), g_log.end(), "b.on_destroy"), g_log.end());
+    EXPECT_NE(std::find(g_log.begin(), g_log.end(), "bc.on_destroy"), g_log.end());
+    EXPECT_EQ(f.scene().behaviours().size(), 2u);
+    EXPECT_EQ(f.scene().object_count(), 2u);
+    EXPECT_EQ(a->updates, 1);
+}
+
+TEST_F(BehaviourTest, SceneLoadHappensAtFrameEndAndKeepsKeptObjects) {
+    Loader* l = nullptr;
+    Probe* kept = nullptr;
+    SceneFixture f({{"first",
+                     [&](Scene& s) {
+                         l = &s.add<Loader>(s.create_object("l"));
+                         auto& k = s.create_object("kept");
+                         kept = &add_probe(s, k, "kept");
+                     }},
+                    {"second", [&](Scene& s) { add_probe(s, s.create_object("n"), "n"); }}});
+    f.start();
+    f.runtime->keep_across_loads(kept->game_object());
+    f.frames(1);
+    l->go = true;
+    g_log.clear();
+    f.frames(1);
+    EXPECT_EQ(f.runtime->active_name(), "second");
+    EXPECT_EQ(f.runtime->active_index(), 1);
+    // The loader itself is gone; the kept object lives on and never heard of the change.
+    EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "kept.on_disable"), 0);
+    int before = kept->updates;
+    f.frames(2);
+    EXPECT_EQ(kept->updates, before + 2);
+    f.runtime->load(0);
+    f.frames(1);
+    EXPECT_EQ(f.runtime->active_name(), "first");
+}
+
+}  // namespace
+}  // namespace cb::test
