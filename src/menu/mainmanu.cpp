@@ -72,8 +72,6 @@ void mainmanu::fields(FieldVisitor& v) {
     v("txt1", txt1);
     v("txt", txt);
     v("reward_panel", reward_panel);
-    v("store_url", store_url);
-    v("privacy_url", privacy_url);
 }
 
 void mainmanu::start() {
@@ -235,10 +233,11 @@ void mainmanu::soundon() {
     ctx().audio().set_master_volume(1);
 }
 
-// The device refuses anything but http(s) and logs it; the menu carries on either way.
-void mainmanu::Rate_Us() { ctx().device().open_url(store_url); }
+// Both addresses are settings of the build. The device refuses anything but http(s), an
+// empty setting included, and logs it; the menu carries on either way.
+void mainmanu::Rate_Us() { ctx().device().open_url(ctx().setting("store_url")); }
 
-void mainmanu::PrivacyPolicy() { ctx().device().open_url(privacy_url); }
+void mainmanu::PrivacyPolicy() { ctx().device().open_url(ctx().setting("privacy_url")); }
 
 // ---- Showroom
 

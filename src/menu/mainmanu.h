@@ -11,7 +11,6 @@
 #pragma once
 
 #include <array>
-#include <string>
 
 #include "platform/animator.h"
 #include "platform/assets.h"
@@ -54,9 +53,6 @@ class mainmanu : public Behaviour, public mainmanu_shared {
     Label* txt1 = nullptr;
     Label* txt = nullptr;
     GameObject* reward_panel = nullptr;
-    // Web addresses of the build: the app's store page and the privacy policy.
-    std::string store_url;
-    std::string privacy_url;
 
 public:
     static constexpr const char* kTypeName = "mainmanu";

@@ -1,6 +1,5 @@
 #include "menu/register_menu.h"
 
-#include "engine/registry.h"
 #include "menu/cameraaa_rotatee.h"
 #include "menu/levellock.h"
 #include "menu/mainmanu.h"
@@ -8,6 +7,7 @@
 #include "menu/picklevellockimg.h"
 #include "menu/reward.h"
 #include "menu/roratee.h"
+#include "platform/registry.h"
 
 namespace cb {
 

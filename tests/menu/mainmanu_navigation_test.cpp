@@ -193,7 +193,7 @@ TEST_F(Navigation, MuteAndUnmuteSwapTheirButtons) {
     EXPECT_TRUE(shown("Canvas/main/sound_off"));
 }
 
-TEST_F(Navigation, RateAndPrivacyOpenTheBuildsAddresses) {
+TEST_F(Navigation, RateAndPrivacyOpenTheAddressesOfTheBuildSettings) {
     enter_menu();
     press("Rate_Us");
     press("PrivacyPolicy");
@@ -205,7 +205,7 @@ TEST_F(Navigation, RateAndPrivacyOpenTheBuildsAddresses) {
 
 TEST_F(Navigation, AnAddressTheDeviceRefusesLeavesTheMenuAsItWas) {
     enter_menu();
-    set_value(menu(), "store_url", std::string("file:///etc/passwd"));
+    app.runtime->set_setting("store_url", "file:///etc/passwd");
     press("Rate_Us");
     EXPECT_TRUE(app.runtime->engine_device().opened_urls().empty());
     EXPECT_EQ(app.runtime->engine_device().error_log().size(), 1u);

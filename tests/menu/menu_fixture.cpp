@@ -186,8 +186,6 @@ void build_menu(Scene& scene, Runtime& rt) {
     bind_ref(m, "txt1", at("Canvas/main/coins/value"));
     bind_ref(m, "txt", at("Canvas/showroom/coins/value"));
     bind_ref(m, "reward_panel", offer);
-    set_value(m, "store_url", std::string(kStoreUrl));
-    set_value(m, "privacy_url", std::string(kPrivacyUrl));
 }
 
 // The level scene as far as the menu cares: a bus drawn with the shared paint, and the
@@ -218,6 +216,8 @@ MenuFixture::MenuFixture() {
             return s;
         });
     Runtime& rt = *app.runtime;
+    rt.set_setting("store_url", kStoreUrl);
+    rt.set_setting("privacy_url", kPrivacyUrl);
     for (int i = 1; i <= 6; ++i) {
         Texture& t = add_asset<Texture>(rt, "bus" + std::to_string(i));
         t.color = {0.15f * static_cast<float>(i), 0.5f, 0.2f, 1};

@@ -28,7 +28,7 @@ class mainmanu;
 
 namespace cb::test {
 
-// Addresses the scene hands the menu; anything http(s) would do.
+// The build settings' addresses; anything http(s) would do.
 inline constexpr const char* kStoreUrl = "https://citybus.example/store";
 inline constexpr const char* kPrivacyUrl = "https://citybus.example/privacy";
 
