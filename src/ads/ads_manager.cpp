@@ -142,10 +142,11 @@ void AdsManager::reset_run_time_state() {
     isAdAlreadyShowing = false;
     wentToBackground = false;
     isShowingAppOpenAd = false;
-    for (auto& s : interstitialAd) s.Loaded = s.ad != nullptr;
-    rewardedInterstitialAD.Loaded = rewardedInterstitialAD.ad != nullptr;
-    videoAD.Loaded = videoAD.ad != nullptr;
-    thisAppOpenAd.Loaded = thisAppOpenAd.ad != nullptr;
+    // No ad is held yet; the Loaded mirrors say so whatever a scene file wrote.
+    for (auto& s : interstitialAd) s.Loaded = false;
+    rewardedInterstitialAD.Loaded = false;
+    videoAD.Loaded = false;
+    thisAppOpenAd.Loaded = false;
 }
 
 void AdsManager::on_destroy() {
@@ -229,7 +230,8 @@ std::unique_ptr<BannerView> AdsManager::showAdmobBanner(BannerSlot s) {
     std::string unit = sdk.test_unit(AdFormat::banner);
     if (!ShowTestAds) {
         const auto n = static_cast<int>(admobBannerIds.size());
-        if (bannerInc >= 0 && bannerInc < n && !admobBannerIds[static_cast<std::size_t>(bannerInc)].empty())
+        if (bannerInc >= 0 && bannerInc < n &&
+            !admobBannerIds[static_cast<std::size_t>(bannerInc)].empty())
             unit = admobBannerIds[static_cast<std::size_t>(bannerInc)];
         ++bannerInc;
         if (bannerInc >= n) bannerInc = 0;
@@ -290,7 +292,8 @@ void AdsManager::load_interstitial_slot(int k) {
     if (ShowTestAds)
         unit = ctx().ad_sdk().test_unit(AdFormat::interstitial);
     else if (static_cast<int>(admobInterstitialIds.size()) > k)
-        unit = unit_or_test(admobInterstitialIds[static_cast<std::size_t>(k)], AdFormat::interstitial);
+        unit =
+            unit_or_test(admobInterstitialIds[static_cast<std::size_t>(k)], AdFormat::interstitial);
     else
         return;  // no identifier for this slot: it stays empty
     loadInterstitialAdCustom(k, unit);

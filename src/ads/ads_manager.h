@@ -49,7 +49,7 @@
 namespace cb {
 
 class AdsManager : public Behaviour, public AdsManager_shared {
-public:
+  public:
     static constexpr const char* kTypeName = "AdsManager";
     static constexpr int kInterstitialSlots = 5;
     // The single service; nullptr until it is created, then never replaced.
@@ -58,7 +58,7 @@ public:
     // Settings, set by the designer.
     bool showAppOpenAd = false;
     bool StopShowingAdsOnLowEndDevices = false;
-    std::vector<std::string> admobBannerIds;       // taken in turn by every banner created
+    std::vector<std::string> admobBannerIds;        // taken in turn by every banner created
     std::vector<std::string> admobInterstitialIds;  // entry k feeds interstitial slot k
     std::string admobRewardedInterstitialID;
     std::string admobRewardedVideoID;
@@ -72,9 +72,9 @@ public:
         bool Loaded = false;        // the slot's last load succeeded
         bool Showing = false;       // the slot's banner should be on screen
     };
-    int minRamSize = 0;  // MB
-    float deviceRam = 0;  // MB
-    int bannerInc = 0;    // next entry of admobBannerIds
+    int minRamSize = 0;               // MB
+    float deviceRam = 0;              // MB
+    int bannerInc = 0;                // next entry of admobBannerIds
     bool isAdAlreadyShowing = false;  // an interstitial or rewarded ad is on screen
     bool wentToBackground = false;    // the app went to the background, no full-screen close since
     bool isShowingAppOpenAd = false;
@@ -171,17 +171,17 @@ public:
     const FullScreenSlot<RewardedAd>& rewarded_video() const { return videoAD; }
     const FullScreenSlot<AppOpenAd>& app_open() const { return thisAppOpenAd; }
 
-private:
+  private:
     // Counts a call from outside the service for scripts and the trace; calls the service
     // makes to itself (nested, or from its timers and SDK callbacks) are not counted.
     class Call {
-    public:
+      public:
         Call(AdsManager& m, const char* op);
         ~Call() { --m_.depth_; }
         Call(const Call&) = delete;
         Call& operator=(const Call&) = delete;
 
-    private:
+      private:
         AdsManager& m_;
     };
 

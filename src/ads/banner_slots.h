@@ -53,11 +53,16 @@ enum class BannerShape {
 
 inline AdSize banner_size(BannerShape shape) {
     switch (shape) {
-        case BannerShape::standard: return AdSize::banner();
-        case BannerShape::medium_rectangle: return AdSize::medium_rectangle();
-        case BannerShape::adaptive_full: return AdSize::anchored_adaptive(AdSize::kFullWidth);
-        case BannerShape::adaptive_width_500: return AdSize::anchored_adaptive(500);
-        case BannerShape::smart: return AdSize::smart();
+        case BannerShape::standard:
+            return AdSize::banner();
+        case BannerShape::medium_rectangle:
+            return AdSize::medium_rectangle();
+        case BannerShape::adaptive_full:
+            return AdSize::anchored_adaptive(AdSize::kFullWidth);
+        case BannerShape::adaptive_width_500:
+            return AdSize::anchored_adaptive(500);
+        case BannerShape::smart:
+            return AdSize::smart();
     }
     return AdSize::banner();
 }
@@ -76,8 +81,7 @@ inline constexpr std::array<BannerSlotInfo, kBannerSlotCount> kBannerSlots{{
     {BannerSlot::bannerViewTop, "bannerViewTop", "bannerViewTopLoaded", "bannerViewTopShowing",
      BannerShape::standard, AdPosition::top, "showAdMobBannerTop"},
     {BannerSlot::bannerViewBottom, "bannerViewBottom", "bannerViewBottomLoaded",
-     "bannerViewBottomShowing", BannerShape::standard, AdPosition::bottom,
-     "showAdMobBannerBottom"},
+     "bannerViewBottomShowing", BannerShape::standard, AdPosition::bottom, "showAdMobBannerBottom"},
     {BannerSlot::bannerViewTopLeft, "bannerViewTopLeft", "bannerViewTopLeftLoaded",
      "bannerViewTopLeftShowing", BannerShape::standard, AdPosition::top_left,
      "showAdMobBannerTopLeft"},
@@ -91,8 +95,7 @@ inline constexpr std::array<BannerSlotInfo, kBannerSlotCount> kBannerSlots{{
      "bannerViewBottomRightShowing", BannerShape::standard, AdPosition::bottom_right,
      "showAdMobBannerBottomRight"},
     {BannerSlot::bannerViewCenter, "bannerViewCenter", "bannerViewCenterLoaded",
-     "bannerViewCenterShowing", BannerShape::standard, AdPosition::center,
-     "showAdMobBannerCenter"},
+     "bannerViewCenterShowing", BannerShape::standard, AdPosition::center, "showAdMobBannerCenter"},
     {BannerSlot::bannerViewRectangleTop, "bannerViewRectangleTop", "bannerViewRectangleTopLoaded",
      "bannerViewRectangleTopShowing", BannerShape::medium_rectangle, AdPosition::top,
      "showAdMobRectangleBannerTop"},
@@ -135,15 +138,15 @@ inline constexpr std::array<BannerSlotInfo, kBannerSlotCount> kBannerSlots{{
      BannerShape::adaptive_width_500, AdPosition::top_left,
      "showAdmobAdpativeBannerTopLeftCustomWidth"},
     {BannerSlot::bannerViewCustomWidthAdaptiveTopRight, "bannerViewCustomWidthAdaptiveTopRight",
-     "bannerViewCustomWidthAdaptiveTopRightLoaded",
-     "bannerViewCustomWidthAdaptiveTopRightShowing", BannerShape::adaptive_width_500,
-     AdPosition::top_right, "showAdmobAdpativeBannerTopRightCustomWidth"},
+     "bannerViewCustomWidthAdaptiveTopRightLoaded", "bannerViewCustomWidthAdaptiveTopRightShowing",
+     BannerShape::adaptive_width_500, AdPosition::top_right,
+     "showAdmobAdpativeBannerTopRightCustomWidth"},
     {BannerSlot::bannerViewCustomWidthAdaptiveBottom, "bannerViewCustomWidthAdaptiveBottom",
      "bannerViewCustomWidthAdaptiveBottomLoaded", "bannerViewCustomWidthAdaptiveBottomShowing",
      BannerShape::adaptive_width_500, AdPosition::bottom,
      "showAdmobAdpativeBannerBottomCustomWidth"},
-    {BannerSlot::bannerViewCustomWidthAdaptiveBottomLeft,
-     "bannerViewCustomWidthAdaptiveBottomLeft", "bannerViewCustomWidthAdaptiveBottomLeftLoaded",
+    {BannerSlot::bannerViewCustomWidthAdaptiveBottomLeft, "bannerViewCustomWidthAdaptiveBottomLeft",
+     "bannerViewCustomWidthAdaptiveBottomLeftLoaded",
      "bannerViewCustomWidthAdaptiveBottomLeftShowing", BannerShape::adaptive_width_500,
      AdPosition::bottom_left, "showAdmobAdpativeBannerBottomLeftCustomWidth"},
     {BannerSlot::bannerViewCustomWidthAdaptiveBottomRight,

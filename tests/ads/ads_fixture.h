@@ -20,7 +20,7 @@
 namespace cb::test {
 
 class FakeConsent final : public ConsentSdk {
-public:
+  public:
     void request_consent_info_update(const ConsentRequest&, ConsentCallback done) override {
         info_requests.push_back(std::move(done));
     }
@@ -35,12 +35,11 @@ public:
 };
 
 class AdsFixture {
-public:
+  public:
     using Builder = std::function<void(Scene&)>;
 
     // `settings` sets the service's designer fields before it wakes.
-    explicit AdsFixture(std::function<void(AdsManager&)> settings = {},
-                        Builder mainmanu = {})
+    explicit AdsFixture(std::function<void(AdsManager&)> settings = {}, Builder mainmanu = {})
         : settings_(std::move(settings)), mainmanu_(std::move(mainmanu)) {
         reset_shared_state();
         RuntimeServices services;
@@ -48,21 +47,21 @@ public:
         services.ad_sdk = &sdk;
         services.consent = &consent;
         services.pump = [this] { sdk.pump(); };
-        runtime = std::make_unique<Runtime>(
-            std::vector<std::string>{"start", "mainmanu"}, services,
-            [this](Runtime& rt, const std::string& name, int index) {
-                auto s = std::make_unique<Scene>(rt, name, index);
-                if (name == "start") {
-                    GameObject& o = s->create_object("admanager");
-                    o.set_active(false);
-                    AdsManager& m = s->add<AdsManager>(o);
-                    if (settings_) settings_(m);
-                    admanager = &o;
-                } else if (name == "mainmanu" && mainmanu_) {
-                    mainmanu_(*s);
-                }
-                return s;
-            });
+        runtime =
+            std::make_unique<Runtime>(std::vector<std::string>{"start", "mainmanu"}, services,
+                                      [this](Runtime& rt, const std::string& name, int index) {
+                                          auto s = std::make_unique<Scene>(rt, name, index);
+                                          if (name == "start") {
+                                              GameObject& o = s->create_object("admanager");
+                                              o.set_active(false);
+                                              AdsManager& m = s->add<AdsManager>(o);
+                                              if (settings_) settings_(m);
+                                              admanager = &o;
+                                          } else if (name == "mainmanu" && mainmanu_) {
+                                              mainmanu_(*s);
+                                          }
+                                          return s;
+                                      });
     }
     ~AdsFixture() {
         runtime.reset();
@@ -106,7 +105,7 @@ public:
     std::unique_ptr<Runtime> runtime;
     GameObject* admanager = nullptr;
 
-private:
+  private:
     std::function<void(AdsManager&)> settings_;
     Builder mainmanu_;
     bool started_ = false;

@@ -269,17 +269,21 @@ TEST(AdsManagerFields, SettingsComeFirstInTheirOrderAndRunTimeFlagsAreReadable) 
     AdsFixture f;
     AdsManager& ads = f.create_service();
     auto names = field_names(ads);
-    const std::vector<std::string> settings = {
-        "showAppOpenAd",        "StopShowingAdsOnLowEndDevices", "admobBannerIds",
-        "admobInterstitialIds", "admobRewardedInterstitialID",   "admobRewardedVideoID",
-        "appOpenAdID",          "ShowTestAds"};
+    const std::vector<std::string> settings = {"showAppOpenAd",
+                                               "StopShowingAdsOnLowEndDevices",
+                                               "admobBannerIds",
+                                               "admobInterstitialIds",
+                                               "admobRewardedInterstitialID",
+                                               "admobRewardedVideoID",
+                                               "appOpenAdID",
+                                               "ShowTestAds"};
     ASSERT_GE(names.size(), settings.size());
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 8), settings);
-    for (const char* n : {"bannerViewTopLoaded", "bannerViewSmartBottomShowing", "minRamSize",
-                          "deviceRam", "bannerInc", "interstitialAd0Loaded",
-                          "interstitialAd4Loaded", "rewardedInterstitialADLoaded", "videoADLoaded",
-                          "thisAppOpenAdLoaded", "isAdAlreadyShowing", "wentToBackground",
-                          "isShowingAppOpenAd"})
+    for (const char* n :
+         {"bannerViewTopLoaded", "bannerViewSmartBottomShowing", "minRamSize", "deviceRam",
+          "bannerInc", "interstitialAd0Loaded", "interstitialAd4Loaded",
+          "rewardedInterstitialADLoaded", "videoADLoaded", "thisAppOpenAdLoaded",
+          "isAdAlreadyShowing", "wentToBackground", "isShowingAppOpenAd"})
         EXPECT_TRUE(read_field(ads, n).has_value()) << n;
     EXPECT_EQ(read_field(ads, "minRamSize"), 2048);
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
@@ -296,7 +300,7 @@ TEST(AdsManagerFields, ScenePresetRunTimeFlagsAreResetOnCreation) {
 }
 
 class HandlerCollector final : public HandlerVisitor {
-public:
+  public:
     explicit HandlerCollector(Behaviour* owner) : HandlerVisitor(owner) {}
     void handler(std::string_view name, std::function<void()> call) override {
         calls.emplace(std::string(name), std::move(call));
@@ -310,10 +314,10 @@ TEST(AdsManagerFields, EveryBannerShowOperationIsBoundAndFillsItsOwnSlot) {
     HandlerCollector h(&ads);
     ads.handlers(h);
     EXPECT_EQ(h.calls.size(), 40u);
-    for (const char* op : {"InitializeAdmob", "hideAllAdmobBanners", "hideAdmobCenterBanner",
-                           "showAdmobInterstitial", "ShowAdmobRewardedVideoAd",
-                           "ShowAdmobRewardedInterstitial", "LoadAppOpenAd", "ShowAdmobAppOpenAd",
-                           "ShowAdmobRewardVideoRewardInter"})
+    for (const char* op :
+         {"InitializeAdmob", "hideAllAdmobBanners", "hideAdmobCenterBanner",
+          "showAdmobInterstitial", "ShowAdmobRewardedVideoAd", "ShowAdmobRewardedInterstitial",
+          "LoadAppOpenAd", "ShowAdmobAppOpenAd", "ShowAdmobRewardVideoRewardInter"})
         EXPECT_TRUE(h.calls.count(op)) << op;
 
     for (const BannerSlotInfo& info : kBannerSlots) {

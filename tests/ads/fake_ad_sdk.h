@@ -34,7 +34,7 @@ struct BannerRecord {
 };
 
 class FakeBanner final : public BannerView {
-public:
+  public:
     explicit FakeBanner(std::shared_ptr<BannerRecord> rec) : rec_(std::move(rec)) {
         rec_->view = this;
     }
@@ -49,14 +49,14 @@ public:
     void hide() override { ++rec_->hides; }
     void destroy() override { rec_->destroyed = true; }
 
-private:
+  private:
     std::shared_ptr<BannerRecord> rec_;
 };
 
 // One fake for every full-screen format; `Base` fixes which.
 template <class Base>
 class FakeAd final : public Base {
-public:
+  public:
     FakeAd(FakeAdSdk& sdk, std::string ad_unit) : sdk_(sdk), unit(std::move(ad_unit)) {}
 
     bool can_show() const override { return showable && !destroyed; }
@@ -94,7 +94,7 @@ struct LoadRecord {
 };
 
 class FakeAdSdk final : public AdSdk {
-public:
+  public:
     // AdSdk
     void initialize(std::function<void()> done) override {
         ++initialize_calls;
@@ -127,11 +127,16 @@ public:
     }
     std::string test_unit(AdFormat format) const override {
         switch (format) {
-            case AdFormat::banner: return "test/banner";
-            case AdFormat::interstitial: return "test/interstitial";
-            case AdFormat::rewarded: return "test/rewarded";
-            case AdFormat::rewarded_interstitial: return "test/rewarded_interstitial";
-            case AdFormat::app_open: return "test/app_open";
+            case AdFormat::banner:
+                return "test/banner";
+            case AdFormat::interstitial:
+                return "test/interstitial";
+            case AdFormat::rewarded:
+                return "test/rewarded";
+            case AdFormat::rewarded_interstitial:
+                return "test/rewarded_interstitial";
+            case AdFormat::app_open:
+                return "test/app_open";
         }
         return "test/unknown";
     }
@@ -200,7 +205,7 @@ public:
                rewarded_interstitial_loads.size() + app_open_loads.size();
     }
 
-private:
+  private:
     std::deque<std::function<void()>> queue_;
 };
 

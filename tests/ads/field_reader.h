@@ -14,7 +14,7 @@
 namespace cb::test {
 
 class FieldReader final : public FieldVisitor {
-public:
+  public:
     explicit FieldReader(std::string_view wanted) : wanted_(wanted) {}
     void visit(std::string_view name, FieldRef ref) override {
         names.emplace_back(name);
@@ -26,7 +26,7 @@ public:
     std::optional<double> value;
     std::vector<std::string> names;
 
-private:
+  private:
     std::string_view wanted_;
 };
 
