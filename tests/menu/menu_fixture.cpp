@@ -178,7 +178,7 @@ void build_menu(Scene& scene, Runtime& rt) {
     bind_ref(m, "price_txt", at("Canvas/showroom/price"));
     bind_ref(m, "mat1", *rt.assets().find("mat1"));
     for (int i = 1; i <= 6; ++i)
-        bind_ref(m, "t" + std::to_string(i), *rt.assets().find("bus" + std::to_string(i)));
+        bind_ref(m, "t" + std::to_string(i), *rt.assets().find("bus_paint" + std::to_string(i)));
     bind_ref(m, "sorry_txt", at("Canvas/showroom/sorry"));
     bind_ref(m, "puchased_txt", at("Canvas/showroom/purchased"));
     bind_ref(m, "error_sound", at("menu/error"));
@@ -219,7 +219,7 @@ MenuFixture::MenuFixture() {
     rt.set_setting("store_url", kStoreUrl);
     rt.set_setting("privacy_url", kPrivacyUrl);
     for (int i = 1; i <= 6; ++i) {
-        Texture& t = add_asset<Texture>(rt, "bus" + std::to_string(i));
+        Texture& t = add_asset<Texture>(rt, "bus_paint" + std::to_string(i));
         t.color = {0.15f * static_cast<float>(i), 0.5f, 0.2f, 1};
         bus_textures[i - 1] = &t;
     }

@@ -38,11 +38,13 @@ TEST_P(Orbit, CirclesTheTargetsFirstPositionWhileFacingIt) {
                            set_value(r, "speedMod", GetParam().speed_mod);
                        }}});
     app.start();
-    app.frames(1);  // start takes the centre and faces it; this frame's turn follows
+    app.frames(1);  // start takes the centre and faces it
     target->transform().set_position({50, 0, 50});  // later moves are not followed
     app.frames(60);
     const Vec3 centre{1, 0, 2};
-    const float turned = GetParam().degrees_after_one_second * 61.0f / 60.0f;
+    // Every frame turns by its own frame time, so the angle follows the game clock.
+    const float turned =
+        GetParam().degrees_after_one_second * static_cast<float>(app.runtime->time().time());
     expect_near(mover->transform().position(),
                 centre + Quat::angle_axis(turned, Vec3::up()) * Vec3{10, 3, 0});
     // Facing the centre: forward lies in the vertical plane through it.
