@@ -14,7 +14,7 @@ class CameraaaRotatee : public Behaviour {
     float speedMod = 0.6f;
     Vec3 point{};
 
-public:
+  public:
     static constexpr const char* kTypeName = "CameraaaRotatee";
 
     void fields(FieldVisitor& v) override;

@@ -9,7 +9,7 @@
 namespace cb {
 
 class levellock : public Behaviour {
-public:
+  public:
     static constexpr const char* kTypeName = "levellock";
 
     void on_enable() override;

@@ -32,10 +32,16 @@ constexpr float kShowroomOrbitY = 0.1f;
 
 constexpr int kWelcomeBonus = 300;
 
-AdsManager& ads() { return *AdsManager::instance; }
+AdsManager& ads() {
+    return *AdsManager::instance;
+}
 
-void show(GameObject* o) { o->set_active(true); }
-void hide(GameObject* o) { o->set_active(false); }
+void show(GameObject* o) {
+    o->set_active(true);
+}
+void hide(GameObject* o) {
+    o->set_active(false);
+}
 
 }  // namespace
 
@@ -162,7 +168,9 @@ void mainmanu::exittomain() {
     ads().showAdMobRectangleBannerBottomLeft();
 }
 
-void mainmanu::quitgame() { ctx().device().quit(); }
+void mainmanu::quitgame() {
+    ctx().device().quit();
+}
 
 void mainmanu::maintocar() {
     ads().hideAllAdmobBanners();
@@ -235,16 +243,24 @@ void mainmanu::soundon() {
 
 // Both addresses are settings of the build. The device refuses anything but http(s), an
 // empty setting included, and logs it; the menu carries on either way.
-void mainmanu::Rate_Us() { ctx().device().open_url(ctx().setting("store_url")); }
+void mainmanu::Rate_Us() {
+    ctx().device().open_url(ctx().setting("store_url"));
+}
 
-void mainmanu::PrivacyPolicy() { ctx().device().open_url(ctx().setting("privacy_url")); }
+void mainmanu::PrivacyPolicy() {
+    ctx().device().open_url(ctx().setting("privacy_url"));
+}
 
 // ---- Showroom
 
 // The arrows are bounded by visibility alone: the pass hides them at bus 1 and bus 6.
-void mainmanu::left() { forbus = forbus - 1; }
+void mainmanu::left() {
+    forbus = forbus - 1;
+}
 
-void mainmanu::right() { forbus = forbus + 1; }
+void mainmanu::right() {
+    forbus = forbus + 1;
+}
 
 void mainmanu::buyy() {
     if (forbus <= kFirstBus || forbus > kLastBus) return;
@@ -267,26 +283,66 @@ void mainmanu::buyy() {
 
 // ---- Level buttons
 
-void mainmanu::pk_level1() { level_button(pk_levelno, pick_level, 1); }
-void mainmanu::pk_level2() { level_button(pk_levelno, pick_level, 2); }
-void mainmanu::pk_level3() { level_button(pk_levelno, pick_level, 3); }
-void mainmanu::pk_level4() { level_button(pk_levelno, pick_level, 4); }
-void mainmanu::pk_level5() { level_button(pk_levelno, pick_level, 5); }
-void mainmanu::pk_level6() { level_button(pk_levelno, pick_level, 6); }
-void mainmanu::pk_level7() { level_button(pk_levelno, pick_level, 7); }
-void mainmanu::pk_level8() { level_button(pk_levelno, pick_level, 8); }
-void mainmanu::pk_level9() { level_button(pk_levelno, pick_level, 9); }
-void mainmanu::pk_level10() { level_button(pk_levelno, pick_level, 10); }
-void mainmanu::parking_level1() { level_button(pr_levelno, parking_level, 1); }
-void mainmanu::parking_level2() { level_button(pr_levelno, parking_level, 2); }
-void mainmanu::parking_level3() { level_button(pr_levelno, parking_level, 3); }
-void mainmanu::parking_level4() { level_button(pr_levelno, parking_level, 4); }
-void mainmanu::parking_level5() { level_button(pr_levelno, parking_level, 5); }
-void mainmanu::parking_level6() { level_button(pr_levelno, parking_level, 6); }
-void mainmanu::parking_level7() { level_button(pr_levelno, parking_level, 7); }
-void mainmanu::parking_level8() { level_button(pr_levelno, parking_level, 8); }
-void mainmanu::parking_level9() { level_button(pr_levelno, parking_level, 9); }
-void mainmanu::parking_level10() { level_button(pr_levelno, parking_level, 10); }
+void mainmanu::pk_level1() {
+    level_button(pk_levelno, pick_level, 1);
+}
+void mainmanu::pk_level2() {
+    level_button(pk_levelno, pick_level, 2);
+}
+void mainmanu::pk_level3() {
+    level_button(pk_levelno, pick_level, 3);
+}
+void mainmanu::pk_level4() {
+    level_button(pk_levelno, pick_level, 4);
+}
+void mainmanu::pk_level5() {
+    level_button(pk_levelno, pick_level, 5);
+}
+void mainmanu::pk_level6() {
+    level_button(pk_levelno, pick_level, 6);
+}
+void mainmanu::pk_level7() {
+    level_button(pk_levelno, pick_level, 7);
+}
+void mainmanu::pk_level8() {
+    level_button(pk_levelno, pick_level, 8);
+}
+void mainmanu::pk_level9() {
+    level_button(pk_levelno, pick_level, 9);
+}
+void mainmanu::pk_level10() {
+    level_button(pk_levelno, pick_level, 10);
+}
+void mainmanu::parking_level1() {
+    level_button(pr_levelno, parking_level, 1);
+}
+void mainmanu::parking_level2() {
+    level_button(pr_levelno, parking_level, 2);
+}
+void mainmanu::parking_level3() {
+    level_button(pr_levelno, parking_level, 3);
+}
+void mainmanu::parking_level4() {
+    level_button(pr_levelno, parking_level, 4);
+}
+void mainmanu::parking_level5() {
+    level_button(pr_levelno, parking_level, 5);
+}
+void mainmanu::parking_level6() {
+    level_button(pr_levelno, parking_level, 6);
+}
+void mainmanu::parking_level7() {
+    level_button(pr_levelno, parking_level, 7);
+}
+void mainmanu::parking_level8() {
+    level_button(pr_levelno, parking_level, 8);
+}
+void mainmanu::parking_level9() {
+    level_button(pr_levelno, parking_level, 9);
+}
+void mainmanu::parking_level10() {
+    level_button(pr_levelno, parking_level, 10);
+}
 
 // The stored count is not consulted here: a closed level's lock lies over its button and
 // takes the press.
@@ -300,9 +356,13 @@ void mainmanu::level_button(int& levelno, GameObject* panel, int number) {
 
 // ---- Rewarded coins
 
-void mainmanu::reward_panel_on() { show(reward_panel); }
+void mainmanu::reward_panel_on() {
+    show(reward_panel);
+}
 
-void mainmanu::reward_panel_off() { hide(reward_panel); }
+void mainmanu::reward_panel_off() {
+    hide(reward_panel);
+}
 
 void mainmanu::reward_coins() {
     reward_coins_count = 2;
@@ -337,11 +397,17 @@ void mainmanu::paint(Texture* texture) {
     if (mat1->main_texture() != texture) mat1->set_main_texture(texture);
 }
 
-void mainmanu::click() { btnclickl->play(); }
+void mainmanu::click() {
+    btnclickl->play();
+}
 
-void mainmanu::apply_volume() { ctx().audio().set_master_volume(forsound ? 0.0f : 1.0f); }
+void mainmanu::apply_volume() {
+    ctx().audio().set_master_volume(forsound ? 0.0f : 1.0f);
+}
 
-void mainmanu::open_showroom_view() { rc->set_orbit(kShowroomOrbitX, kShowroomOrbitY); }
+void mainmanu::open_showroom_view() {
+    rc->set_orbit(kShowroomOrbitX, kShowroomOrbitY);
+}
 
 // ---- Sequences
 

@@ -54,7 +54,7 @@ class mainmanu : public Behaviour, public mainmanu_shared {
     Label* txt = nullptr;
     GameObject* reward_panel = nullptr;
 
-public:
+  public:
     static constexpr const char* kTypeName = "mainmanu";
 
     void fields(FieldVisitor& v) override;
@@ -108,7 +108,7 @@ public:
     void reward_panel_off();
     void reward_coins();
 
-private:
+  private:
     void click();
     void apply_volume();
     void open_showroom_view();

@@ -5,10 +5,16 @@
 
 namespace cb {
 
-void parkinglevelockimg::fields(FieldVisitor& v) { v("levels", levels); }
+void parkinglevelockimg::fields(FieldVisitor& v) {
+    v("levels", levels);
+}
 
-void parkinglevelockimg::start() { unlock(ctx().store().get(keys::levelss)); }
+void parkinglevelockimg::start() {
+    unlock(ctx().store().get(keys::levelss));
+}
 
-void parkinglevelockimg::unlock(int count) { hide_open_level_locks(levels, count); }
+void parkinglevelockimg::unlock(int count) {
+    hide_open_level_locks(levels, count);
+}
 
 }  // namespace cb

@@ -11,7 +11,7 @@ namespace cb {
 class parkinglevelockimg : public Behaviour {
     std::vector<GameObject*> levels;  // the lock of level i + 1 at index i
 
-public:
+  public:
     static constexpr const char* kTypeName = "parkinglevelockimg";
 
     void fields(FieldVisitor& v) override;

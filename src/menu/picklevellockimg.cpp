@@ -5,10 +5,16 @@
 
 namespace cb {
 
-void picklevellockimg::fields(FieldVisitor& v) { v("levels", levels); }
+void picklevellockimg::fields(FieldVisitor& v) {
+    v("levels", levels);
+}
 
-void picklevellockimg::start() { unlock(ctx().store().get(keys::levels)); }
+void picklevellockimg::start() {
+    unlock(ctx().store().get(keys::levels));
+}
 
-void picklevellockimg::unlock(int count) { hide_open_level_locks(levels, count); }
+void picklevellockimg::unlock(int count) {
+    hide_open_level_locks(levels, count);
+}
 
 }  // namespace cb

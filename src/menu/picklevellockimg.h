@@ -13,7 +13,7 @@ namespace cb {
 class picklevellockimg : public Behaviour {
     std::vector<GameObject*> levels;  // the lock of level i + 1 at index i
 
-public:
+  public:
     static constexpr const char* kTypeName = "picklevellockimg";
 
     void fields(FieldVisitor& v) override;

@@ -10,7 +10,9 @@ namespace {
 constexpr int kAward = 500;
 }  // namespace
 
-void reward::fields(FieldVisitor& v) { v("txt", txt); }
+void reward::fields(FieldVisitor& v) {
+    v("txt", txt);
+}
 
 void reward::on_enable() {
     Store& store = ctx().store();

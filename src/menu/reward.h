@@ -11,7 +11,7 @@ namespace cb {
 class reward : public Behaviour {
     Label* txt = nullptr;
 
-public:
+  public:
     static constexpr const char* kTypeName = "reward";
 
     void fields(FieldVisitor& v) override;

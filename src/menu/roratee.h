@@ -13,7 +13,7 @@ class roratee : public Behaviour {
     bool rotateY = false;
     bool rotateZ = false;
 
-public:
+  public:
     static constexpr const char* kTypeName = "roratee";
 
     void fields(FieldVisitor& v) override;

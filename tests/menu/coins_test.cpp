@@ -112,7 +112,7 @@ TEST_F(Coins, AWatchedVideoPaysTwoHundredCoinsIntoTheLabels) {
 // ---- The coin-award label
 
 class CoinAward : public ::testing::Test {
-protected:
+  protected:
     CoinAward()
         : app({{"level", [this](Scene& s) {
                     award = &s.create_object("award");

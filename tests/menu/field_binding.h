@@ -17,7 +17,7 @@
 namespace cb::test {
 
 class FieldBinder final : public FieldVisitor {
-public:
+  public:
     FieldBinder(std::string_view name, std::function<bool(FieldRef&)> apply)
         : name_(name), apply_(std::move(apply)) {}
     void visit(std::string_view name, FieldRef ref) override {
@@ -25,7 +25,7 @@ public:
     }
     bool bound() const { return bound_; }
 
-private:
+  private:
     std::string_view name_;
     std::function<bool(FieldRef&)> apply_;
     bool bound_ = false;
@@ -50,7 +50,8 @@ inline bool bind_object(FieldRef& ref, GameObject* target) {
 inline void bind_ref(Component& c, std::string_view field, GameObject& target) {
     FieldBinder b(field, [&](FieldRef& ref) { return bind_object(ref, &target); });
     c.fields(b);
-    if (!b.bound()) ADD_FAILURE() << c.type_name() << "." << field << " not bound to " << target.path();
+    if (!b.bound())
+        ADD_FAILURE() << c.type_name() << "." << field << " not bound to " << target.path();
 }
 
 inline void bind_ref(Component& c, std::string_view field, Asset& asset) {
@@ -61,10 +62,12 @@ inline void bind_ref(Component& c, std::string_view field, Asset& asset) {
         return true;
     });
     c.fields(b);
-    if (!b.bound()) ADD_FAILURE() << c.type_name() << "." << field << " not bound to " << asset.name();
+    if (!b.bound())
+        ADD_FAILURE() << c.type_name() << "." << field << " not bound to " << asset.name();
 }
 
-inline void bind_ref(Component& c, std::string_view field, const std::vector<GameObject*>& targets) {
+inline void bind_ref(Component& c, std::string_view field,
+                     const std::vector<GameObject*>& targets) {
     FieldBinder b(field, [&](FieldRef& ref) {
         auto* l = std::get_if<ListRef>(&ref);
         if (!l) return false;
@@ -92,7 +95,7 @@ void set_value(Component& c, std::string_view field, T value) {
 }
 
 class HandlerFinder final : public HandlerVisitor {
-public:
+  public:
     explicit HandlerFinder(Behaviour& b) : HandlerVisitor(&b) {}
     void handler(std::string_view name, std::function<void()> call) override {
         names.emplace_back(name);

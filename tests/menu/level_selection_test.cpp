@@ -3,21 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-
 #include <string>
 
 #include "engine/fixture.h"
 #include "menu/field_binding.h"
 #include "menu/levellock.h"
-#include "menu/picklevellockimg.h"
 #include "menu/mainmanu.h"
 #include "menu/menu_fixture.h"
+#include "menu/picklevellockimg.h"
 
 namespace cb::test {
 namespace {
 
 class LevelSelection : public MenuFixture {
-protected:
+  protected:
     // From the main panel through the showroom and mode panel to a level panel.
     void open_levels(const char* mode_handler) {
         enter_menu();
@@ -130,7 +129,8 @@ TEST_P(LockDisplay, HidesTheLocksOfOpenLevelsOnly) {
     press(k.mode_handler);
     EXPECT_TRUE(shown(panel + "/lock1"));
     for (int level = 2; level <= 10; ++level)
-        EXPECT_EQ(shown(panel + "/lock" + std::to_string(level)), level > k.open) << "level " << level;
+        EXPECT_EQ(shown(panel + "/lock" + std::to_string(level)), level > k.open)
+            << "level " << level;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -178,7 +178,8 @@ TEST(LockDisplayList, AShortListIsNotReadPastItsEnd) {
     SceneFixture app({{"mainmanu", [&](Scene& s) {
                            panel = &s.create_object("pick_levels");
                            panel->set_active(false);
-                           for (int i = 1; i <= 3; ++i) locks.push_back(&s.create_object("lock" + std::to_string(i), panel));
+                           for (int i = 1; i <= 3; ++i)
+                               locks.push_back(&s.create_object("lock" + std::to_string(i), panel));
                            bind_ref(s.add<picklevellockimg>(*panel), "levels", locks);
                        }}});
     app.store.set("levels", 10);
@@ -203,7 +204,7 @@ inline std::ostream& operator<<(std::ostream& os, const MarkerCase& k) {
 }
 
 class UnlockMarker : public ::testing::TestWithParam<MarkerCase> {
-protected:
+  protected:
     UnlockMarker()
         : app({{"gameplay", [this](Scene& s) {
                     panel = &s.create_object("pk_cmpltpanel");
@@ -234,16 +235,16 @@ TEST_P(UnlockMarker, RaisesTheCurrentModesCountAndNeverLowersIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Menu, UnlockMarker,
-    ::testing::Values(MarkerCase{1, 3, 0, 2, 5, 4, 5},    // opens the next level
-                      MarkerCase{1, 3, 0, 7, 0, 7, 0},    // replay: no step back
-                      MarkerCase{1, 3, 0, 4, 0, 4, 0},    // already open
-                      MarkerCase{1, 10, 0, 10, 0, 11, 0}, // the last level stores 11
+    ::testing::Values(MarkerCase{1, 3, 0, 2, 5, 4, 5},     // opens the next level
+                      MarkerCase{1, 3, 0, 7, 0, 7, 0},     // replay: no step back
+                      MarkerCase{1, 3, 0, 4, 0, 4, 0},     // already open
+                      MarkerCase{1, 10, 0, 10, 0, 11, 0},  // the last level stores 11
                       MarkerCase{1, 1, 0, 0, 0, 2, 0},
-                      MarkerCase{2, 0, 7, 3, 2, 3, 8},    // parking leaves "levels" alone
+                      MarkerCase{2, 0, 7, 3, 2, 3, 8},  // parking leaves "levels" alone
                       MarkerCase{2, 0, 4, 0, 9, 0, 9},
-                      MarkerCase{2, 5, 4, 1, 1, 1, 5},    // the mode picks the number
+                      MarkerCase{2, 5, 4, 1, 1, 1, 5},  // the mode picks the number
                       MarkerCase{1, 5, 4, 1, 1, 6, 1},
-                      MarkerCase{0, 3, 7, 1, 1, 1, 1},    // no mode chosen: nothing
+                      MarkerCase{0, 3, 7, 1, 1, 1, 1},  // no mode chosen: nothing
                       MarkerCase{3, 3, 7, 1, 1, 1, 1}));
 
 TEST(UnlockMarkerShowings, ActsOnEveryShowing) {

@@ -216,7 +216,9 @@ struct ClickCase {
     const char* handler;
     int clicks;
 };
-inline std::ostream& operator<<(std::ostream& os, const ClickCase& k) { return os << k.handler; }
+inline std::ostream& operator<<(std::ostream& os, const ClickCase& k) {
+    return os << k.handler;
+}
 
 class ClickSound : public MenuFixture, public ::testing::WithParamInterface<ClickCase> {};
 
@@ -225,21 +227,23 @@ TEST_P(ClickSound, PlayedByNavigationNotByTogglesOrLinks) {
     auto* click = at("menu/click").get_component<AudioSource>();
     unsigned before = click->play_count();
     find_handler(menu(), GetParam().handler)();
-    EXPECT_EQ(static_cast<int>(click->play_count() - before), GetParam().clicks) << GetParam().handler;
+    EXPECT_EQ(static_cast<int>(click->play_count() - before), GetParam().clicks)
+        << GetParam().handler;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Menu, ClickSound,
-    ::testing::Values(ClickCase{"maintoexit", 1}, ClickCase{"exittomain", 1},
-                      ClickCase{"maintocar", 1}, ClickCase{"cartomain", 1},
-                      ClickCase{"cartomode", 1}, ClickCase{"modetocar", 1},
-                      ClickCase{"modetopick", 1}, ClickCase{"picktomode", 1},
-                      ClickCase{"modetoparking", 1}, ClickCase{"parkingtomode", 1},
-                      ClickCase{"pk_level3", 1}, ClickCase{"parking_level9", 1},
-                      ClickCase{"quitgame", 0}, ClickCase{"soundoff", 0}, ClickCase{"soundon", 0},
-                      ClickCase{"Rate_Us", 0}, ClickCase{"PrivacyPolicy", 0},
-                      ClickCase{"left", 0}, ClickCase{"right", 0},
-                      ClickCase{"reward_panel_on", 0}, ClickCase{"reward_coins", 0}));
+INSTANTIATE_TEST_SUITE_P(Menu, ClickSound,
+                         ::testing::Values(ClickCase{"maintoexit", 1}, ClickCase{"exittomain", 1},
+                                           ClickCase{"maintocar", 1}, ClickCase{"cartomain", 1},
+                                           ClickCase{"cartomode", 1}, ClickCase{"modetocar", 1},
+                                           ClickCase{"modetopick", 1}, ClickCase{"picktomode", 1},
+                                           ClickCase{"modetoparking", 1},
+                                           ClickCase{"parkingtomode", 1}, ClickCase{"pk_level3", 1},
+                                           ClickCase{"parking_level9", 1}, ClickCase{"quitgame", 0},
+                                           ClickCase{"soundoff", 0}, ClickCase{"soundon", 0},
+                                           ClickCase{"Rate_Us", 0}, ClickCase{"PrivacyPolicy", 0},
+                                           ClickCase{"left", 0}, ClickCase{"right", 0},
+                                           ClickCase{"reward_panel_on", 0},
+                                           ClickCase{"reward_coins", 0}));
 
 // The showroom-to-mode wait runs on real time: a time scale of 0 does not lengthen it.
 TEST_F(Navigation, ShowroomToModeWaitsInRealTime) {

@@ -8,11 +8,10 @@
 
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/event_system.h"
 #include "engine/fixture.h"
@@ -35,7 +34,7 @@ Json read_json(const std::string& file) {
 }
 
 class MenuSceneFile : public ::testing::Test {
-protected:
+  protected:
     MenuSceneFile()
         : scene_json(read_json(std::string(CITYBUS_CONTENT_DIR) + "/scenes/mainmanu.json")),
           assets(read_json(std::string(CITYBUS_CONTENT_DIR) + "/assets.json")) {
@@ -61,7 +60,8 @@ protected:
             {"material", "materials"}, {"texture", "textures"}, {"sprite", "sprites"},
             {"sound", "sounds"},       {"clip", "clips"},       {"sky", "skies"}};
         auto s = sections.find(kind);
-        return s != sections.end() && assets.contains(s->second) && assets[s->second].contains(name);
+        return s != sections.end() && assets.contains(s->second) &&
+               assets[s->second].contains(name);
     }
 
     // Checks the file's values of a component of type T against what T declares.
@@ -75,10 +75,12 @@ protected:
             const Json& j;
             std::string where;
             std::set<std::string> seen;
-            Checker(MenuSceneFile& test, const Json& json, std::string w) : t(test), j(json), where(std::move(w)) {}
+            Checker(MenuSceneFile& test, const Json& json, std::string w)
+                : t(test), j(json), where(std::move(w)) {}
             void check_ref(const std::string& name, const FieldRef& ref, const Json& value) {
                 if (std::holds_alternative<GameObject**>(ref)) {
-                    EXPECT_TRUE(t.objects.count(value.get<std::string>())) << where << name << ": no object " << value;
+                    EXPECT_TRUE(t.objects.count(value.get<std::string>()))
+                        << where << name << ": no object " << value;
                 } else if (auto* c = std::get_if<ComponentRef>(&ref)) {
                     EXPECT_NE(t.component(value.get<std::string>(), c->type), nullptr)
                         << where << name << ": no " << c->type << " on " << value;
@@ -92,7 +94,8 @@ protected:
                 seen.insert(n);
                 bool reference = std::holds_alternative<GameObject**>(ref) ||
                                  std::holds_alternative<ComponentRef>(ref) ||
-                                 std::holds_alternative<AssetRef>(ref) || std::holds_alternative<ListRef>(ref);
+                                 std::holds_alternative<AssetRef>(ref) ||
+                                 std::holds_alternative<ListRef>(ref);
                 if (!j.contains(n)) {
                     // Behaviours never test their references: the scene must set every one.
                     EXPECT_FALSE(reference) << where << n << " is not set";
@@ -109,7 +112,8 @@ protected:
         } checker(*this, *json, path + ": " + T::kTypeName + ".");
         declared.fields(checker);
         for (auto& [key, _] : json->items())
-            EXPECT_TRUE(key == "type" || checker.seen.count(key)) << path << ": unknown field " << key;
+            EXPECT_TRUE(key == "type" || checker.seen.count(key))
+                << path << ": unknown field " << key;
     }
 
     Json scene_json;
@@ -157,7 +161,7 @@ TEST_F(MenuSceneFile, OnlyTheMainPanelIsShownAtLoad) {
 // ---- The layout, hit-tested by the engine
 
 class MenuLayout : public MenuSceneFile {
-protected:
+  protected:
     MenuLayout()
         : app({{"mainmanu", [this](Scene& s) {
                     for (const Json& o : scene_json.at("objects")) build(s, o, nullptr);
@@ -196,12 +200,14 @@ protected:
     }
     GameObject& at(const std::string& path) { return *app.scene().find(path); }
     Rect2 screen(const std::string& path) {
-        return EventSystem::screen_rect(*at(path).get_component<Rect>(), app.runtime->input_state().screen);
+        return EventSystem::screen_rect(*at(path).get_component<Rect>(),
+                                        app.runtime->input_state().screen);
     }
     // The object a press at the centre of `path` reaches first.
     GameObject* hit_at_centre_of(const std::string& path) {
         Vec2 c = screen(path).center();
-        auto targets = EventSystem::hit_targets(app.runtime->live_scenes(), app.runtime->input_state().screen);
+        auto targets =
+            EventSystem::hit_targets(app.runtime->live_scenes(), app.runtime->input_state().screen);
         for (auto it = targets.rbegin(); it != targets.rend(); ++it)
             if (it->screen.contains(c)) return it->object;
         return nullptr;
@@ -221,9 +227,11 @@ TEST_F(MenuLayout, EveryShownButtonTakesATapAtItsCentreAndFitsOnTheScreen) {
             if (!o->active_in_hierarchy() || !o->get_component<Button>()) continue;
             // Of a pair that shares a place (the two sound buttons) only one is shown.
             Rect2 r = screen(o->path());
-            EXPECT_TRUE(canvas.contains(r.min) && canvas.contains(r.max)) << o->path() << " leaves the screen";
+            EXPECT_TRUE(canvas.contains(r.min) && canvas.contains(r.max))
+                << o->path() << " leaves the screen";
             std::string path = o->path();
-            bool locked = path.find("/level") != std::string::npos || path == "Canvas/showroom/next";
+            bool locked =
+                path.find("/level") != std::string::npos || path == "Canvas/showroom/next";
             if (!locked) {
                 EXPECT_EQ(hit_at_centre_of(path), o.get()) << path << " is covered";
             }
@@ -242,7 +250,8 @@ TEST_F(MenuLayout, AShownLockTakesTheTapMeantForTheButtonUnderIt) {
             lock.set_active(true);
             EXPECT_EQ(hit_at_centre_of(p + "/level" + n), &lock) << p << "/lock" << n;
             lock.set_active(false);
-            EXPECT_EQ(hit_at_centre_of(p + "/level" + n), &at(p + "/level" + n)) << p << "/level" << n;
+            EXPECT_EQ(hit_at_centre_of(p + "/level" + n), &at(p + "/level" + n))
+                << p << "/level" << n;
         }
     }
     show_only("showroom");
@@ -256,7 +265,8 @@ TEST_F(MenuLayout, TheLoadingPanelAndTheAdNoticeCoverEverything) {
         show_only("main");
         at(std::string("Canvas/") + cover).set_active(true);
         for (const char* b : {"play", "exit", "free_coins", "rate", "privacy", "sound_off"})
-            EXPECT_NE(hit_at_centre_of(std::string("Canvas/main/") + b), &at(std::string("Canvas/main/") + b))
+            EXPECT_NE(hit_at_centre_of(std::string("Canvas/main/") + b),
+                      &at(std::string("Canvas/main/") + b))
                 << cover << " lets " << b << " through";
     }
 }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-
 #include <string>
 
 #include "menu/field_binding.h"
@@ -22,13 +21,12 @@ struct BusRow {
 };
 // The showroom as the player sees each bus, none of them bought.
 constexpr BusRow kBuses[] = {
-    {1, "Free", 0, false, true},     {2, "1000$", 1000, true, true},
-    {3, "1500$", 1500, true, true},  {4, "1800$", 1800, true, true},
-    {5, "2000$", 2000, true, true},  {6, "2300$", 2300, true, false},
+    {1, "Free", 0, false, true},    {2, "1000$", 1000, true, true}, {3, "1500$", 1500, true, true},
+    {4, "1800$", 1800, true, true}, {5, "2000$", 2000, true, true}, {6, "2300$", 2300, true, false},
 };
 
 class Showroom : public MenuFixture {
-protected:
+  protected:
     // Opens the showroom and steps with the next button to `bus`.
     void show_bus(int bus) {
         app.store.set("c", 1);  // no welcome bonus: the tests set the coins
@@ -78,7 +76,8 @@ struct PurchaseCase {
     int coins_over_price;  // the balance minus the price
 };
 inline std::ostream& operator<<(std::ostream& os, const PurchaseCase& k) {
-    return os << "bus " << k.bus << ", price " << std::showpos << k.coins_over_price << std::noshowpos;
+    return os << "bus " << k.bus << ", price " << std::showpos << k.coins_over_price
+              << std::noshowpos;
 }
 
 class Purchase : public Showroom, public ::testing::WithParamInterface<PurchaseCase> {};
@@ -152,7 +151,9 @@ struct OwnedCase {
     int stored;
     bool locked;
 };
-inline std::ostream& operator<<(std::ostream& os, const OwnedCase& k) { return os << "stored " << k.stored; }
+inline std::ostream& operator<<(std::ostream& os, const OwnedCase& k) {
+    return os << "stored " << k.stored;
+}
 
 class OwnedBus : public Showroom, public ::testing::WithParamInterface<OwnedCase> {};
 

@@ -36,7 +36,8 @@ struct Builder {
         return o;
     }
     // A rect centred on its parent's centre.
-    GameObject& rect(std::string name, GameObject& parent, Vec2 pos, Vec2 size, bool active = true) {
+    GameObject& rect(std::string name, GameObject& parent, Vec2 pos, Vec2 size,
+                     bool active = true) {
         GameObject& o = object(std::move(name), &parent, active);
         Rect& r = s.add<Rect>(o);
         r.position = pos;
@@ -52,7 +53,8 @@ struct Builder {
         if (backdrop) s.add<Image>(o);
         return o;
     }
-    GameObject& image(std::string name, GameObject& parent, Vec2 pos, Vec2 size, bool active = true) {
+    GameObject& image(std::string name, GameObject& parent, Vec2 pos, Vec2 size,
+                      bool active = true) {
         GameObject& o = rect(std::move(name), parent, pos, size, active);
         s.add<Image>(o);
         return o;
@@ -76,7 +78,8 @@ void build_menu(Scene& scene, Runtime& rt) {
     // The controller, with its sounds below it, is never hidden: its sequences live on it.
     GameObject& menu_obj = b.object("menu");
     mainmanu& m = scene.add<mainmanu>(menu_obj);
-    for (const char* name : {"click", "error", "unlock"}) scene.add<AudioSource>(b.object(name, &menu_obj));
+    for (const char* name : {"click", "error", "unlock"})
+        scene.add<AudioSource>(b.object(name, &menu_obj));
 
     GameObject& showroom = b.object("showroom");
     GameObject& turntable = b.object("turntable", &showroom);
@@ -207,14 +210,14 @@ MenuFixture::MenuFixture() {
     services.ad_sdk = &app.sdk;
     services.consent = &app.consent;
     services.pump = [this] { app.sdk.pump(); };
-    app.runtime = std::make_unique<Runtime>(
-        std::vector<std::string>{"mainmanu", "gameplay"}, services,
-        [](Runtime& rt, const std::string& name, int index) {
-            auto s = std::make_unique<Scene>(rt, name, index);
-            if (name == "mainmanu") build_menu(*s, rt);
-            if (name == "gameplay") build_gameplay(*s, rt);
-            return s;
-        });
+    app.runtime =
+        std::make_unique<Runtime>(std::vector<std::string>{"mainmanu", "gameplay"}, services,
+                                  [](Runtime& rt, const std::string& name, int index) {
+                                      auto s = std::make_unique<Scene>(rt, name, index);
+                                      if (name == "mainmanu") build_menu(*s, rt);
+                                      if (name == "gameplay") build_gameplay(*s, rt);
+                                      return s;
+                                  });
     Runtime& rt = *app.runtime;
     rt.set_setting("store_url", kStoreUrl);
     rt.set_setting("privacy_url", kPrivacyUrl);
@@ -250,13 +253,17 @@ void MenuFixture::enter_menu() {
 GameObject& MenuFixture::at(std::string_view path) {
     GameObject* o = app.scene().find(path);
     // Thrown, so the test stops here with the reason rather than on a null object.
-    if (!o) throw std::runtime_error("no object " + std::string(path) + " in scene " + app.scene().name());
+    if (!o)
+        throw std::runtime_error("no object " + std::string(path) + " in scene " +
+                                 app.scene().name());
     return *o;
 }
 
 void MenuFixture::tap(std::string_view path) {
     GameObject& o = at(path);
-    Vec2 centre = EventSystem::screen_rect(*o.get_component<Rect>(), app.runtime->input_state().screen).center();
+    Vec2 centre =
+        EventSystem::screen_rect(*o.get_component<Rect>(), app.runtime->input_state().screen)
+            .center();
     app.runtime->pointer_down(0, centre);
     app.runtime->pointer_up(0, centre);
     app.frames(1);
@@ -277,8 +284,12 @@ int MenuFixture::calls(std::string_view ads_operation) const {
     return app.runtime->call_count("AdsManager." + std::string(ads_operation));
 }
 
-Texture* MenuFixture::paint() const { return mat1->main_texture(); }
+Texture* MenuFixture::paint() const {
+    return mat1->main_texture();
+}
 
-mainmanu& MenuFixture::menu() { return *at("menu").get_component<mainmanu>(); }
+mainmanu& MenuFixture::menu() {
+    return *at("menu").get_component<mainmanu>();
+}
 
 }  // namespace cb::test

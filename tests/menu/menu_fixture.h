@@ -12,15 +12,15 @@
 #include <string>
 #include <string_view>
 
+#include "ads/ads_fixture.h"
+#include "ads/fake_ad_sdk.h"
 #include "engine/event_system.h"
+#include "engine/memory_store.h"
+#include "engine/runtime.h"
 #include "platform/animator.h"
 #include "platform/assets.h"
 #include "platform/audio.h"
 #include "platform/ui.h"
-#include "ads/ads_fixture.h"
-#include "ads/fake_ad_sdk.h"
-#include "engine/memory_store.h"
-#include "engine/runtime.h"
 
 namespace cb {
 class mainmanu;
@@ -33,7 +33,7 @@ inline constexpr const char* kStoreUrl = "https://citybus.example/store";
 inline constexpr const char* kPrivacyUrl = "https://citybus.example/privacy";
 
 class MenuFixture : public ::testing::Test {
-protected:
+  protected:
     MenuFixture();
     ~MenuFixture() override;
 

@@ -21,7 +21,9 @@ struct OrbitCase {
     float speed_mod;
     float degrees_after_one_second;
 };
-inline std::ostream& operator<<(std::ostream& os, const OrbitCase& k) { return os << "speedMod " << k.speed_mod; }
+inline std::ostream& operator<<(std::ostream& os, const OrbitCase& k) {
+    return os << "speedMod " << k.speed_mod;
+}
 
 class Orbit : public ::testing::TestWithParam<OrbitCase> {};
 
@@ -38,7 +40,7 @@ TEST_P(Orbit, CirclesTheTargetsFirstPositionWhileFacingIt) {
                            set_value(r, "speedMod", GetParam().speed_mod);
                        }}});
     app.start();
-    app.frames(1);  // start takes the centre and faces it
+    app.frames(1);                                  // start takes the centre and faces it
     target->transform().set_position({50, 0, 50});  // later moves are not followed
     app.frames(60);
     const Vec3 centre{1, 0, 2};
@@ -89,14 +91,13 @@ TEST_P(Spin, TurnsPerFrameAboutTheFirstAxisSet) {
     EXPECT_LT(angle_between(obj->transform().local_rotation(), expected), 0.01f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Menu, Spin,
-    ::testing::Values(SpinCase{true, false, false, Vec3::right()},
-                      SpinCase{false, true, false, Vec3::up()},
-                      SpinCase{false, false, true, Vec3::forward()},
-                      SpinCase{true, false, true, Vec3::right()},
-                      SpinCase{false, true, true, Vec3::up()},
-                      SpinCase{false, false, false, Vec3{}}));
+INSTANTIATE_TEST_SUITE_P(Menu, Spin,
+                         ::testing::Values(SpinCase{true, false, false, Vec3::right()},
+                                           SpinCase{false, true, false, Vec3::up()},
+                                           SpinCase{false, false, true, Vec3::forward()},
+                                           SpinCase{true, false, true, Vec3::right()},
+                                           SpinCase{false, true, true, Vec3::up()},
+                                           SpinCase{false, false, false, Vec3{}}));
 
 }  // namespace
 }  // namespace cb::test
