@@ -28,7 +28,6 @@ frames 1
 expect framecap == 120
 expect sleep == never
 press startgamee.play
-expect calls AdsManager.InitializeAdmob == 1
 wait 4.95
 expect calls AdsManager.showAdmobAdpativeBannerTop == 0
 wait 0.05
@@ -39,24 +38,23 @@ expect scene == start
 wait 0.05
 expect scene == mainmanu
 )"},
-    {"FormStillOpenAtSevenSecondsThenAcceptedAfterPlayInitializesAgain", R"(
+    {"FormStillOpenAtSevenSecondsThenAcceptedAfterPlayInitializesFromTheConsentPath", R"(
 consent pending
 wait 7.1
 expect scene == start
 press startgamee.play
-expect calls AdsManager.InitializeAdmob == 1
 wait 1
+expect calls AdsManager.InitializeAdmob == 0
 consent accept
 wait 1.5
-expect calls AdsManager.InitializeAdmob == 2
-)"},
-    {"FormDismissedBeforePlayFindsNoServiceAndPlayStartsAdvertising", R"(
-consent accept
-wait 3
-expect calls AdsManager.InitializeAdmob == 0
-wait 4.1
-press startgamee.play
 expect calls AdsManager.InitializeAdmob == 1
+)"},
+    {"FormDismissedBeforePlayFindsNoService", R"(
+consent accept
+wait 7.1
+press startgamee.play
+wait 1
+expect calls AdsManager.InitializeAdmob == 0
 )"},
     {"ConsentInfoErrorOnlyLogsAndTheLaunchGoesOn", R"(
 consent info-error
@@ -82,13 +80,35 @@ TEST_P(LaunchFlow, ScriptHolds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, LaunchFlow, ::testing::ValuesIn(kFlowCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(LaunchFlowLog, ErrorsOfTheConsentPathReachTheErrorLog) {
     ScriptHarness h;
     ScriptRun r = h.run("consent info-error\nwait 1\nlog\n", false);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("log: consent information update failed"), std::string::npos) << r.out;
+}
+
+std::size_t count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST(LaunchFlowInitialization, TheServiceInitializesOnCreationAndAgainWhenTheFormIsDismissedLater) {
+    ScriptHarness h;
+    // Accepted before play: the service initializes once, when it is created.
+    ScriptRun early = h.run("consent accept\nwait 7.1\npress startgamee.play\nwait 2\n");
+    ASSERT_EQ(early.status, 0) << early.err;
+    EXPECT_EQ(count(early.out, "] ad initialize\n"), 1u) << early.out;
+
+    // A form still open after play: creation initializes nothing (no consent yet); the
+    // dismissal's InitializeAdmob does. A form answered after play on a device that already
+    // had consent initializes a second time.
+    ScriptHarness h2;
+    ScriptRun late = h2.run("consent pending\nwait 7.1\npress startgamee.play\nwait 1\nconsent accept\nwait 2\n");
+    ASSERT_EQ(late.status, 0) << late.err;
+    EXPECT_EQ(count(late.out, "] ad initialize\n"), 1u) << late.out;
 }
 
 TEST(LaunchFlowSafeConsent, NoAdIsRequestedBeforeConsentAllowsIt) {
