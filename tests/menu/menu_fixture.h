@@ -1,6 +1,6 @@
-// A running app whose build holds a "mainmanu" scene laid out like the game's menu (built in
-// code, with the same object paths as content/scenes/mainmanu.json) and a small "gameplay"
-// scene whose bus is drawn with the shared paint material. The advertising service runs on
+// A running app whose build holds the game's menu, loaded from content/scenes/mainmanu.json
+// with the asset table content/assets.json, and a small "gameplay" scene built in code whose
+// bus is drawn with the shared paint material. The advertising service runs on
 // the scripted ad SDK, kept across scene loads as the start screen leaves it; the runtime
 // counts its operations. Tests tap buttons through the event system, as a player does, and
 // drive the clock.
@@ -17,6 +17,7 @@
 #include "engine/event_system.h"
 #include "engine/memory_store.h"
 #include "engine/runtime.h"
+#include "engine/scene_loader.h"
 #include "platform/animator.h"
 #include "platform/assets.h"
 #include "platform/audio.h"
@@ -75,6 +76,7 @@ class MenuFixture : public ::testing::Test {
     } app;
     Texture* bus_textures[6]{};
     Material* mat1 = nullptr;
+    std::unique_ptr<SceneLoader> loader;
 };
 
 }  // namespace cb::test
