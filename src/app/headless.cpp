@@ -315,6 +315,12 @@ void Headless::do_expect(const ScriptCommand& c) {
         if (!cr || !cr->get()) throw Failure{c.text + ": " + p.name + "." + p.field + " is not a component"};
         bool on = cr->get()->enabled();
         if (on != (kind == "enabled")) fail(on ? "enabled" : "disabled");
+    } else if (kind == "interactable" || kind == "noninteractable") {
+        auto p = *parse_field_path(w[2]);
+        GameObject* o = object_of(field_of(p), p);
+        Button* b = o ? o->get_component<Button>() : nullptr;
+        if (!b) throw Failure{c.text + ": " + p.name + "." + p.field + " has no button"};
+        if (b->interactable != (kind == "interactable")) fail(b->interactable ? "interactable" : "not interactable");
     } else if (kind == "store") {
         check_number(rt.store().get(w[2]), w[3], w[4]);
     } else if (kind == "text") {
