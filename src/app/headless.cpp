@@ -75,6 +75,7 @@ void Headless::frames(long n) {
         if (app_->runtime().quit_requested()) {
             if (app_->runtime().trace) app_->runtime().trace("app quit");
             app_.reset();
+            quit_ = true;
             return;
         }
     }
@@ -110,6 +111,25 @@ int Headless::run(const std::vector<ScriptCommand>& script) {
         return 1;
     }
     if (app_) app_.reset();
+    return 0;
+}
+
+int Headless::run_line(const std::string& line) {
+    auto parsed = parse_script(line);
+    if (auto* e = std::get_if<ScriptError>(&parsed)) {
+        err_ << e->message << '\n';
+        return 2;
+    }
+    try {
+        if (!app_ && !quit_) launch();
+        for (const auto& c : std::get<std::vector<ScriptCommand>>(parsed)) execute(c);
+    } catch (const ContentError& e) {
+        err_ << "content error: " << e.what() << '\n';
+        return 2;
+    } catch (const Failure& f) {
+        err_ << f.message << '\n';
+        return 1;
+    }
     return 0;
 }
 
