@@ -3,6 +3,7 @@
 #include "ads/ads_manager.h"
 #include "flow/register_flow.h"
 #include "level/register_level.h"
+#include "menu/register_menu.h"
 #include "platform/registry.h"
 #include "platform/vehicle.h"
 
@@ -11,6 +12,7 @@ namespace cb {
 void register_game(Registry& r) {
     register_flow(r);
     register_level(r);
+    register_menu(r);
     r.add<AdsManager>();
     r.add<ShowroomCamera>();
 }

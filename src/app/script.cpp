@@ -42,7 +42,8 @@ std::string check_expect(const Words& w) {
     const std::string& k = w[0];
     auto op_ok = [&](std::size_t i) { return i < w.size() && parse_op(w[i]).has_value(); };
     if (k == "scene") return w.size() == 3 && op_ok(1) ? "" : "expected: expect scene == NAME";
-    if (k == "active" || k == "inactive" || k == "enabled" || k == "disabled")
+    if (k == "active" || k == "inactive" || k == "enabled" || k == "disabled" ||
+        k == "interactable" || k == "noninteractable")
         return w.size() == 2 && parse_field_path(w[1]) ? ""
                                                        : "expected: expect " + k + " BEHAVIOUR.FIELD";
     if (k == "store")
@@ -380,6 +381,8 @@ Checks (a failed check ends the run with exit status 1):
   expect scene == NAME               the active scene
   expect active|inactive B.FIELD     an object field of a behaviour, shown or hidden
   expect enabled|disabled B.FIELD    a component field (animator, ...) switched on or off
+  expect interactable|noninteractable B.FIELD
+                                     a button field (or an object with a button)
   expect NAME.FIELD OP VALUE         a shared static (mainmanu.pk_levelno) or a number or
                                      flag field of a live behaviour (gameplay.fail_count)
   expect store KEY OP VALUE          a stored value

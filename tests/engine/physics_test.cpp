@@ -433,7 +433,7 @@ TEST(Physics, ExitsOfAStepComeBeforeItsEnters) {
         body(s, car, true);
         recorder(s, car);
     });
-    f.frames(3);
+    f.frames(4);  // two steps: the first frame of a run is at time 0
     f.scene().find("car")->transform().set_position({5, 0, 0});  // from a into b in one step
     f.frames(3);
     EXPECT_EQ(rec(f, "car").runs(),
@@ -614,7 +614,7 @@ TEST(Physics, DetachedPackageObjectNoLongerStandsForTheCollider) {
     chassis.setActivationState(DISABLE_DEACTIVATION);
     w.bullet().addCollisionObject(&chassis, physics_group::kinematic, btBroadphaseProxy::AllFilter);
     w.attach_external(chassis, *f.scene().find("bus")->get_component<BoxCollider>());
-    f.frames(3);
+    f.frames(4);  // two steps: the first frame of a run is at time 0
     EXPECT_EQ(w.bullet().getNumCollisionObjects(), 2);  // toolcube and chassis
 
     w.detach_external(chassis);
