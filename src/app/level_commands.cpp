@@ -82,13 +82,15 @@ Quat yaw_of(const BusController& bus) {
     return Quat::angle_axis(std::atan2(f.x, f.z) * kRadToDeg, Vec3::up());
 }
 
-// Puts the bus's origin at `road` facing `q`, moving at `kmh` along its heading.
-void place(BusController& bus, Vec3 road, Quat q, float kmh) {
+// Puts the bus's origin at `road` facing `q`; the bus keeps its velocity, unless `kmh` gives
+// a new speed along its heading.
+void place(BusController& bus, Vec3 road, Quat q, std::optional<float> kmh) {
     Transform& t = bus.transform();
     t.set_position(bus.object_position_for(road, q));
     t.set_rotation(q);
+    if (!kmh) return;
     if (auto* body = bus.game_object().get_component<RigidBody>()) {
-        body->set_velocity(q * Vec3::forward() * (kmh / 3.6f));
+        body->set_velocity(q * Vec3::forward() * (*kmh / 3.6f));
         body->set_angular_velocity({});
     }
 }
@@ -198,7 +200,7 @@ void enter_volume(LevelCommandHost& h, const ScriptCommand& c) {
     Vec3 road{target.x, bus.origin().y, target.z};
     // The front of the bus goes just past the volume's centre: inside even a small volume,
     // with the rest of the bus on the side it came from.
-    place(bus, road - q * Vec3::forward() * (kHalfLength - kIntoVolume), q, 0);
+    place(bus, road - q * Vec3::forward() * (kHalfLength - kIntoVolume), q, std::nullopt);
     h.frames(frames_for_a_step(h.fps));
 }
 
@@ -338,6 +340,8 @@ void expect_level(LevelCommandHost& h, const ScriptCommand& c) {
         const std::string& what = w[2];
         if (what == "speed") {
             check(c, bus.speed_kmh(), w[3], w[4]);
+        } else if (what == "steer") {
+            check(c, bus.steer_angle(), w[3], w[4]);
         } else if (what == "near") {
             Vec3 o = bus.origin();
             float d = distance(flat(o), Vec3{std::stof(w[3]), 0, std::stof(w[4])});

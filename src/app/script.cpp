@@ -70,11 +70,11 @@ std::string check_expect(const Words& w) {
                    : "expected: expect sleep == never|system|SECONDS";
     // Checks of a level being played (app/level_commands.h).
     if (k == "bus") {
-        if (w.size() == 4 && w[1] == "speed" && op_ok(2) && is_number(w[3])) return "";
+        if (w.size() == 4 && (w[1] == "speed" || w[1] == "steer") && op_ok(2) && is_number(w[3])) return "";
         if (w.size() == 5 && w[1] == "near" && is_number(w[2]) && is_number(w[3]) && is_number(w[4])) return "";
         if (w.size() == 2 && (w[1] == "kinematic" || w[1] == "dynamic")) return "";
         if (w.size() == 3 && w[1] == "engine" && (w[2] == "on" || w[2] == "off")) return "";
-        return "expected: expect bus speed OP KMH | expect bus near X Z RADIUS | expect bus "
+        return "expected: expect bus speed OP KMH | expect bus steer OP DEGREES | expect bus near X Z RADIUS | expect bus "
                "kinematic|dynamic | expect bus engine on|off";
     }
     if (k == "farclip" || k == "ambient")
@@ -226,8 +226,9 @@ const std::map<std::string, CommandInfo>& commands() {
           "speed KMH               set the bus moving at KMH along its heading (below 0: backwards)"}},
         {"enter",
          {[](const Words& w) { return w.size() == 1 ? "" : "expected: enter TAG"; },
-          "enter TAG               put the bus, at rest, into the nearest active trigger volume\n"
-          "                        with that tag and run until a physics step has seen it"}},
+          "enter TAG               put the bus into the nearest active trigger volume with that\n"
+          "                        tag, keeping its heading and speed, and run until a physics\n"
+          "                        step has seen it"}},
         {"hit",
          {[](const Words& w) { return w.size() == 1 ? "" : "expected: hit TAG"; },
           "hit TAG                 drive the bus at walking pace into the nearest active obstacle\n"
@@ -396,6 +397,7 @@ Checks (a failed check ends the run with exit status 1):
   expect calls CLASS.OP OP N         calls of a service operation since launch
                                      (AdsManager.showAdmobInterstitial, app.open_url, ...)
   expect bus speed OP KMH            the bus's speed
+  expect bus steer OP DEGREES        the front wheels' steer angle (+ right)
   expect bus near X Z RADIUS         the bus's place on the road, within RADIUS metres
   expect bus kinematic|dynamic       frozen (kinematic) or free
   expect bus engine on|off           the engine running
