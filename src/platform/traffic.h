@@ -112,6 +112,7 @@ private:
     double pause_left_ = 0;  // > 0 while a timed pause runs
     std::vector<Vec3> points_;
     std::vector<float> lengths_;  // cumulative curve length at each sample
+    int samples_ = 1;             // samples per segment
     bool built_ = false;
 };
 

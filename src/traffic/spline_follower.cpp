@@ -9,9 +9,11 @@ namespace cb {
 
 namespace {
 
-// Samples per segment for the length table: enough that the speed along a city curve is
-// even to well under a percent.
-constexpr int kSamples = 24;
+// The length table holds a sample at least every this many units along the longest
+// segment, so that the speed along the curve is even to about a percent.
+constexpr float kSampleSpacing = 0.25f;
+constexpr int kMinSamples = 8;
+constexpr int kMaxSamples = 512;
 
 Vec3 catmull_rom(Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, float t) {
     float t2 = t * t, t3 = t2 * t;
@@ -50,10 +52,14 @@ void SplineFollower::build() {
     lengths_.assign(1, 0.0f);
     built_ = true;
     const std::size_t segments = points_.size() < 2 ? 0 : closed_ ? points_.size() : points_.size() - 1;
+    float longest = 0;
+    for (std::size_t s = 0; s < segments; ++s)
+        longest = std::max(longest, cb::distance(segment_point(s, 0), segment_point(s, 1)));
+    samples_ = std::clamp(static_cast<int>(std::ceil(longest / kSampleSpacing)), kMinSamples, kMaxSamples);
     for (std::size_t s = 0; s < segments; ++s) {
         Vec3 prev = segment_point(s, 0);
-        for (int k = 1; k <= kSamples; ++k) {
-            Vec3 p = segment_point(s, static_cast<float>(k) / kSamples);
+        for (int k = 1; k <= samples_; ++k) {
+            Vec3 p = segment_point(s, static_cast<float>(k) / static_cast<float>(samples_));
             lengths_.push_back(lengths_.back() + cb::distance(prev, p));
             prev = p;
         }
@@ -94,8 +100,9 @@ SplineFollower::Place SplineFollower::place_at(float d) const {
     std::size_t k = static_cast<std::size_t>(std::clamp<long>(it - lengths_.begin() - 1, 0, static_cast<long>(lengths_.size()) - 2));
     float span = lengths_[k + 1] - lengths_[k];
     float f = span > 0 ? (d - lengths_[k]) / span : 0.0f;
-    std::size_t segment = k / kSamples;
-    float t = (static_cast<float>(k % kSamples) + std::clamp(f, 0.0f, 1.0f)) / kSamples;
+    const std::size_t n = static_cast<std::size_t>(samples_);
+    std::size_t segment = k / n;
+    float t = (static_cast<float>(k % n) + std::clamp(f, 0.0f, 1.0f)) / static_cast<float>(samples_);
     return {segment, t};
 }
 

@@ -65,51 +65,48 @@ void WaypointFollower::fixed_update() {
     }
     const float dt = static_cast<float>(Time::fixed_delta());
     Transform& t = transform();
-    Vec3 pos = t.position();
+    const Vec3 pos = t.position();
 
-    // Arrival: move on unless held here. At most one waypoint a step, so a route of waypoints
-    // closer than the arrival radius is still followed in order.
-    bool holding = false;
-    if (flat(route_[static_cast<std::size_t>(target_)] - pos).length() <= arrive_distance_) {
-        if (waiting_) {
-            holding = true;
-        } else {
-            move_on();
-            if (finished_) {
-                current_speed_ = 0;
-                return;
-            }
-        }
+    // Arrival: on to the next waypoint unless held here. At most one waypoint a step, so a
+    // route of waypoints closer together than the arrival radius is still followed in order.
+    if (!waiting_ && flat(route_[static_cast<std::size_t>(target_)] - pos).length() <= arrive_distance_) move_on();
+    if (finished_) {
+        current_speed_ = 0;
+        return;
     }
     const Vec3 goal = route_[static_cast<std::size_t>(target_)];
     const Vec3 to_goal = flat(goal - pos);
     const float goal_distance = to_goal.length();
 
+    // Held at this waypoint (waiting, or the end of a route that does not loop): brake so as
+    // to stop at it, and do not steer, so that a vehicle that rolls past does not turn round.
+    const bool last = !loop_ && target_ + 1 == static_cast<int>(route_.size());
+    const float braking = acceleration_ > 0 ? current_speed_ * current_speed_ / (2 * acceleration_) : 0;
+    const bool stopping = (waiting_ || last) && goal_distance <= arrive_distance_ + braking;
+
     Vec3 forward = flat(t.forward()).normalized();
     if (forward.sqr_length() == 0) forward = Vec3::forward();
-    float remaining_turn = 0;
-    if (goal_distance > 1e-4f) {
-        Vec3 wanted = to_goal / goal_distance;
-        float angle = yaw_between(forward, wanted);
-        float max_turn = angular_speed_ * dt;
-        float turn = std::clamp(angle, -max_turn, max_turn);
+    float desired = stopping ? 0.0f : speed_;
+    if (!stopping && goal_distance > 1e-4f) {
+        const float angle = yaw_between(forward, to_goal / goal_distance);
+        const float max_turn = angular_speed_ * dt;
+        const float turn = std::clamp(angle, -max_turn, max_turn);
         forward = (Quat::angle_axis(turn, Vec3::up()) * forward).normalized();
-        remaining_turn = angle - turn;
+        // Slow down while the turn still to make is large, so the turning circle shrinks
+        // and the vehicle takes the corner instead of circling the waypoint.
+        desired *= std::clamp(std::cos((angle - turn) * kDegToRad), kSlowestInTurns, 1.0f);
     }
-
-    float desired = holding ? 0.0f : speed_;
-    desired *= std::clamp(std::cos(remaining_turn * kDegToRad), kSlowestInTurns, 1.0f);
     if (acceleration_ <= 0) {
         current_speed_ = desired;
     } else {
-        float dv = acceleration_ * dt;
+        const float dv = acceleration_ * dt;
         current_speed_ = std::clamp(desired, current_speed_ - dv, current_speed_ + dv);
     }
+    if (last && stopping && current_speed_ == 0) finished_ = true;
 
     const float step = current_speed_ * dt;
     Vec3 next = pos + forward * step;
-    if (goal_distance > 1e-4f)
-        next.y = pos.y + (goal.y - pos.y) * std::min(1.0f, step / goal_distance);
+    if (goal_distance > 1e-4f) next.y = pos.y + (goal.y - pos.y) * std::min(1.0f, step / goal_distance);
     t.set_position(next);
     t.set_rotation(Quat::look_rotation(forward));
 }
