@@ -2,6 +2,7 @@
 
 #include "ads/ads_manager.h"
 #include "flow/register_flow.h"
+#include "menu/register_menu.h"
 #include "packages/register_packages.h"
 #include "platform/registry.h"
 #include "platform/vehicle.h"
@@ -12,6 +13,7 @@ namespace cb {
 
 void register_game(Registry& r) {
     register_flow(r);
+    register_menu(r);
     register_road(r);
     register_traffic(r);
     register_packages(r);

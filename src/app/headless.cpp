@@ -100,6 +100,7 @@ void Headless::frames(long n) {
         if (app_->runtime().quit_requested()) {
             if (app_->runtime().trace) app_->runtime().trace("app quit");
             app_.reset();
+            quit_ = true;
             return;
         }
     }
@@ -135,6 +136,25 @@ int Headless::run(const std::vector<ScriptCommand>& script) {
         return 1;
     }
     if (app_) app_.reset();
+    return 0;
+}
+
+int Headless::run_line(const std::string& line) {
+    auto parsed = parse_script(line);
+    if (auto* e = std::get_if<ScriptError>(&parsed)) {
+        err_ << e->message << '\n';
+        return 2;
+    }
+    try {
+        if (!app_ && !quit_) launch();
+        for (const auto& c : std::get<std::vector<ScriptCommand>>(parsed)) execute(c);
+    } catch (const ContentError& e) {
+        err_ << "content error: " << e.what() << '\n';
+        return 2;
+    } catch (const Failure& f) {
+        err_ << f.message << '\n';
+        return 1;
+    }
     return 0;
 }
 
@@ -341,6 +361,12 @@ void Headless::do_expect(const ScriptCommand& c) {
         if (!cr || !cr->get()) throw Failure{c.text + ": " + p.name + "." + p.field + " is not a component"};
         bool on = cr->get()->enabled();
         if (on != (kind == "enabled")) fail(on ? "enabled" : "disabled");
+    } else if (kind == "interactable" || kind == "noninteractable") {
+        auto p = *parse_field_path(w[2]);
+        GameObject* o = object_of(field_of(p), p);
+        Button* b = o ? o->get_component<Button>() : nullptr;
+        if (!b) throw Failure{c.text + ": " + p.name + "." + p.field + " has no button"};
+        if (b->interactable != (kind == "interactable")) fail(b->interactable ? "interactable" : "not interactable");
     } else if (kind == "store") {
         check_number(rt.store().get(w[2]), w[3], w[4]);
     } else if (kind == "text") {

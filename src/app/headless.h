@@ -19,6 +19,9 @@ public:
     // Runs the script (or, without one, the app until it quits); returns the exit status.
     int run(const std::vector<ScriptCommand>& script);
     int run_until_quit(double max_seconds);
+    // One script line, for programs that decide what to do next from what they see (soak
+    // tests). Launches the app on first use; returns the exit status the line would give.
+    int run_line(const std::string& line);
 
     App* app() { return app_.get(); }
     Environment& environment() { return env_; }

@@ -40,7 +40,8 @@ std::string check_expect(const Words& w) {
     const std::string& k = w[0];
     auto op_ok = [&](std::size_t i) { return i < w.size() && parse_op(w[i]).has_value(); };
     if (k == "scene") return w.size() == 3 && op_ok(1) ? "" : "expected: expect scene == NAME";
-    if (k == "active" || k == "inactive" || k == "enabled" || k == "disabled")
+    if (k == "active" || k == "inactive" || k == "enabled" || k == "disabled" ||
+        k == "interactable" || k == "noninteractable")
         return w.size() == 2 && parse_field_path(w[1]) ? ""
                                                        : "expected: expect " + k + " BEHAVIOUR.FIELD";
     if (k == "store")
@@ -72,13 +73,13 @@ std::string check_expect(const Words& w) {
     return std::string("expected: ") + form;
 }
 
-struct Spec {
+struct CommandInfo {
     Check check;
     const char* help;
 };
 
-const std::map<std::string, Spec>& commands() {
-    static const std::map<std::string, Spec> table{
+const std::map<std::string, CommandInfo>& commands() {
+    static const std::map<std::string, CommandInfo> table{
         {"wait",
          {[](const Words& w) {
               return w.size() == 1 && is_number(w[0]) && w[0][0] != '-' ? "" : "expected: wait SECONDS";
@@ -314,12 +315,14 @@ std::string script_help_text() {
         "are several. B.FIELD.SUB is the field SUB of the component that B.FIELD names\n"
         "(traficstop.stp.waiting: the waiting flag of that vehicle's follower). OP is one of\n"
         "== != < <= > >=.\n\nCommands:\n";
-    for (const auto& [name, spec] : commands()) s += "  " + std::string(spec.help) + "\n";
+    for (const auto& [name, info] : commands()) s += "  " + std::string(info.help) + "\n";
     s += R"(
 Checks (a failed check ends the run with exit status 1):
   expect scene == NAME               the active scene
   expect active|inactive B.FIELD     an object field of a behaviour, shown or hidden
   expect enabled|disabled B.FIELD    a component field (animator, ...) switched on or off
+  expect interactable|noninteractable B.FIELD
+                                     a button field (or an object with a button)
   expect NAME.FIELD OP VALUE         a shared static (mainmanu.pk_levelno) or a number or
                                      flag field of a live behaviour (gameplay.fail_count),
                                      also through a component it names: a follower's waiting
