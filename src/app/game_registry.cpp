@@ -2,6 +2,7 @@
 
 #include "ads/ads_manager.h"
 #include "flow/register_flow.h"
+#include "level/register_level.h"
 #include "menu/register_menu.h"
 #include "packages/register_packages.h"
 #include "platform/registry.h"
@@ -13,6 +14,7 @@ namespace cb {
 
 void register_game(Registry& r) {
     register_flow(r);
+    register_level(r);
     register_menu(r);
     register_road(r);
     register_traffic(r);

@@ -77,6 +77,9 @@ Headless::Headless(const Options& options, std::ostream& out, std::ostream& err)
     std::filesystem::create_directories(paths_.data_dir, ec);
     if (options.fresh)
         for (auto& f : game_files(paths_.data_dir)) std::filesystem::remove(f, ec);
+    level_host_.app = [this] { return app_.get(); };
+    level_host_.frames = [this](long n) { frames(n); };
+    level_host_.fps = options_.fps;
 }
 
 Headless::~Headless() = default;
@@ -269,6 +272,22 @@ void Headless::execute(const ScriptCommand& c) {
         bool down = w[2] == "down";
         in.keys[w[1]] = down;
         in.keys_pressed_this_frame[w[1]] = down;
+    } else {
+        level_command(c, false);
+    }
+}
+
+// ---- Level commands and checks (app/level_commands.h)
+
+void Headless::level_command(const ScriptCommand& c, bool check) {
+    require_app("play a level in");
+    try {
+        if (check)
+            expect_level(level_host_, c);
+        else
+            execute_level_command(level_host_, c);
+    } catch (const LevelCommandFailure& f) {
+        throw Failure{f.message};
     }
 }
 
@@ -396,6 +415,8 @@ void Headless::do_expect(const ScriptCommand& c) {
         if ((found == w[3]) != (w[2] == "==")) fail(found);
     } else if (kind == "calls") {
         check_number(rt.call_count(w[2]), w[3], w[4]);
+    } else if (is_level_check(kind)) {
+        level_command(c, true);
     } else {
         auto p = *parse_field_path(kind);
         std::string full = p.name + "." + p.field;

@@ -8,6 +8,7 @@
 
 #include "app/app.h"
 #include "app/command_line.h"
+#include "app/level_commands.h"
 #include "app/script.h"
 
 namespace cb {
@@ -36,6 +37,7 @@ private:
     void do_expect(const ScriptCommand& c);
     void do_press(const std::string& handler, double hold_seconds);
     void require_app(const char* what);
+    void level_command(const ScriptCommand& c, bool check);
 
     Options options_;
     std::ostream& out_;
@@ -44,6 +46,7 @@ private:
     AppPaths paths_;
     std::unique_ptr<App> app_;
     bool quit_ = false;
+    LevelCommandHost level_host_;
 };
 
 }  // namespace cb
