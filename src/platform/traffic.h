@@ -30,8 +30,10 @@ public:
     // Designer-set: "waypoints" (the route, in order), "speed" (the agent speed, units a
     // second), "acceleration" (units a second squared; 0 changes speed at once),
     // "angular_speed" (degrees a second), "arrive_distance", "loop" (after the last waypoint
-    // go on to the first; otherwise stop there), "waiting" (starts held).
-    // Read-only for scripts: "current_speed", "target" (index of the waypoint headed for).
+    // go on to the first; otherwise stop there), "waiting" (starts held), "target" (the
+    // waypoint headed for: the designer's first one, so that vehicles can start round a
+    // loop; one outside the route is logged and the first is taken). Read-only for
+    // scripts: "current_speed".
     void fields(FieldVisitor& v) override;
     void start() override;
     void fixed_update() override;

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
+#include <string>
 
+#include "platform/context.h"
 #include "platform/fields.h"
 #include "platform/time.h"
 #include "platform/traffic.h"
@@ -43,9 +45,14 @@ void WaypointFollower::start() {
     route_.clear();
     for (GameObject* w : waypoints_) route_.push_back(w->transform().position());
     current_speed_ = 0;
-    target_ = 0;
     finished_ = route_.empty();
     speed_ = std::max(0.0f, speed_);
+    if (!route_.empty() && (target_ < 0 || target_ >= static_cast<int>(route_.size()))) {
+        ctx().device().log_error("WaypointFollower on " + game_object().path() + ": target " +
+                                 std::to_string(target_) + " is not a waypoint of the route (" +
+                                 std::to_string(route_.size()) + " waypoints); it starts at the first");
+        target_ = 0;
+    }
 }
 
 void WaypointFollower::move_on() {

@@ -5,7 +5,7 @@
 
 namespace cb::test {
 
-RoadFixture::RoadFixture(std::string gameplay_json, std::string assets_json,
+RoadFixture::RoadFixture(std::string gameplay_json, std::vector<std::string> asset_tables,
                          std::function<void(AdsManager&)> ads_settings)
     : json_(std::move(gameplay_json)), ads_settings_(std::move(ads_settings)) {
     reset_shared_state();
@@ -31,7 +31,7 @@ RoadFixture::RoadFixture(std::string gameplay_json, std::string assets_json,
             return s;
         });
     loader = std::make_unique<SceneLoader>(registry, runtime->asset_library(), CITYBUS_CONTENT_DIR);
-    if (!assets_json.empty()) loader->load_assets_text(assets_json, "assets.json");
+    for (const auto& table : asset_tables) loader->load_assets_text(table, "assets.json");
 }
 
 RoadFixture::~RoadFixture() {

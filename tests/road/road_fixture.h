@@ -37,9 +37,9 @@ struct Driver final : Behaviour {
 
 class RoadFixture {
 public:
-    // `assets_json` is an asset table for the scene (animation clips, sounds), if it needs
-    // one; `ads_settings` sets the advertising service's designer fields before it wakes.
-    explicit RoadFixture(std::string gameplay_json, std::string assets_json = {},
+    // `asset_tables` are asset tables for the scene (animation clips, sounds), read in
+    // order; `ads_settings` sets the advertising service's designer fields before it wakes.
+    explicit RoadFixture(std::string gameplay_json, std::vector<std::string> asset_tables = {},
                          std::function<void(AdsManager&)> ads_settings = {});
     ~RoadFixture();
 

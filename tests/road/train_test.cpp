@@ -39,7 +39,7 @@ constexpr const char* kCrossing = R"({"objects": [
 ]})";
 
 struct Crossing {
-    explicit Crossing(int level, bool env_shown = true) : f(scene(env_shown), kAssets) {
+    explicit Crossing(int level, bool env_shown = true) : f(scene(env_shown), {kAssets}) {
         mainmanu_shared::formode = level == 0 ? 2 : 1;
         mainmanu_shared::pk_levelno = level;
     }
