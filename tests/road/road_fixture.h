@@ -1,7 +1,7 @@
 // A running app for the road tests: "start" holds the advertising service (hidden, as the
 // start screen has it, with the scripted ad SDK behind it) and "gameplay" is built by the
-// scene loader from the JSON text the test gives, so the scenes read like content files. The
-// physics is the real world; frames are 1/60 s.
+// scene loader, from the JSON text the test gives (so the scenes read like content files) or
+// from the shipped scene files. The physics is the real world; frames are 1/60 s.
 //
 // The bus stand-in of these scenes is an object tagged "Player" with a box and a rigid body,
 // driven by a Driver (a set speed along its heading every physics step while its body is
@@ -41,6 +41,8 @@ public:
     // order; `ads_settings` sets the advertising service's designer fields before it wakes.
     explicit RoadFixture(std::string gameplay_json, std::vector<std::string> asset_tables = {},
                          std::function<void(AdsManager&)> ads_settings = {});
+    // For gameplay_json: the shipped level scene (content/scenes/gameplay.json) and asset table.
+    static constexpr const char* kShipped = "";
     ~RoadFixture();
 
     // Creates the advertising service and finishes its initialization, then loads
