@@ -44,11 +44,13 @@ struct LevelOne {
         return ok;
     }
     bool stop(double seconds = 10) {
-        return drive(-1, [this] { return bus().speed_kmh() < 0.5f; }, seconds);
+        return drive(
+            -1, [this] { return bus().speed_kmh() < 0.5f; }, seconds);
     }
     std::vector<WaypointFollower*> cars() {
         std::vector<WaypointFollower*> out;
-        for (int i = 1; i <= 4; ++i) out.push_back(&f.get<WaypointFollower>("trafic/car" + std::to_string(i)));
+        for (int i = 1; i <= 4; ++i)
+            out.push_back(&f.get<WaypointFollower>("trafic/car" + std::to_string(i)));
         return out;
     }
     RoadFixture f;
@@ -65,7 +67,9 @@ TEST(LevelOneRoad, TheContentLoadsWithEveryReferenceBound) {
 
 TEST(LevelOneRoad, OverTheRumbleStripsToTheTollPlazaAndThroughByPaying) {
     LevelOne l;
-    ASSERT_TRUE(l.drive(1, [&] { return l.held(); }, 40)) << "the bus never reached the plaza; z " << l.z();
+    ASSERT_TRUE(l.drive(
+        1, [&] { return l.held(); }, 40))
+        << "the bus never reached the plaza; z " << l.z();
     EXPECT_TRUE(l.f.shown("road_ui/tool_panel"));
     EXPECT_LT(l.z(), 118);  // held at the volume, short of the barrier at 125
     EXPECT_EQ(l.f.get<Haptics>("Bus").selections(), 3);
@@ -80,7 +84,9 @@ TEST(LevelOneRoad, OverTheRumbleStripsToTheTollPlazaAndThroughByPaying) {
     EXPECT_EQ(l.f.store.get("coins"), 200);
     // Off at once: a bus released by the paid wait and then left standing for 2 s falls
     // asleep in the physics world and no longer drives.
-    ASSERT_TRUE(l.drive(1, [&] { return l.z() > 140; }, 20)) << "z " << l.z();
+    ASSERT_TRUE(l.drive(
+        1, [&] { return l.z() > 140; }, 20))
+        << "z " << l.z();
     EXPECT_NEAR(l.f.get<Animator>("road_toll/plaza4/barrier").time(), 1.5, 1e-9);  // fully up
     EXPECT_FALSE(l.f.get<MinimapMarker>("levels/pk_level1/route2/marker").visible());
 }
@@ -104,18 +110,23 @@ TEST(LevelOneRoad, ACarOnTheCrossRoadHaltsBehindTheBusAndGoesOnWhenItDrivesAway)
     // The bus was not pushed.
     EXPECT_NEAR(l.bus().origin().z, 197, 0.05f);
 
-    ASSERT_TRUE(l.drive(1, [&] { return !car.waiting(); }, 10));
+    ASSERT_TRUE(l.drive(
+        1, [&] { return !car.waiting(); }, 10));
     EXPECT_EQ(car.speed(), 5);
-    l.drive(1, [] { return false; }, 3);
+    l.drive(
+        1, [] { return false; }, 3);
     EXPECT_GT(car.current_speed(), 4.9f);
 }
 
 TEST(LevelOneRoad, TheCrossingHoldsTheTrainTwentySecondsThenRaisesTheArms) {
     LevelOne l;
-    ASSERT_TRUE(l.drive(1, [&] { return l.held(); }, 40));
+    ASSERT_TRUE(l.drive(
+        1, [&] { return l.held(); }, 40));
     AdsManager_shared::r_count = 2;
     l.f.frames(2);
-    ASSERT_TRUE(l.drive(1, [&] { return l.f.shown("road_crossing/train"); }, 60)) << "z " << l.z();
+    ASSERT_TRUE(l.drive(
+        1, [&] { return l.f.shown("road_crossing/train"); }, 60))
+        << "z " << l.z();
     const double crossed = l.f.runtime->time().real_time();
     EXPECT_TRUE(l.f.shown("m_env"));  // level 1 shows the scenery again at the crossing
     EXPECT_FALSE(l.f.shown("road_crossing/stp_8"));
@@ -130,11 +141,16 @@ TEST(LevelOneRoad, TheCrossingHoldsTheTrainTwentySecondsThenRaisesTheArms) {
     EXPECT_FALSE(l.f.get<Animator>("road_crossing/b1").enabled());
     EXPECT_FALSE(l.f.get<Animator>("road_crossing/b2").enabled());
 
-    ASSERT_TRUE(l.drive(1, [&] { return l.f.get<RigidBody>("Bus").is_kinematic(); }, 60)) << "never arrived; z " << l.z();
+    ASSERT_TRUE(l.drive(
+        1, [&] { return l.f.get<RigidBody>("Bus").is_kinematic(); }, 60))
+        << "never arrived; z " << l.z();
     l.f.run_for(6.1);
     EXPECT_TRUE(l.f.shown("Canvas/pk_cmpltpanel"));
     for (int k = 1; k <= 5; ++k)
-        EXPECT_FALSE(l.f.get<MinimapMarker>("levels/pk_level1/route" + std::to_string(k) + "/marker").visible()) << k;
+        EXPECT_FALSE(
+            l.f.get<MinimapMarker>("levels/pk_level1/route" + std::to_string(k) + "/marker")
+                .visible())
+            << k;
 }
 
 }  // namespace

@@ -35,7 +35,8 @@ RoadFixture::RoadFixture(std::string gameplay_json, std::vector<std::string> ass
             return s;
         });
     loader = std::make_unique<SceneLoader>(registry, runtime->asset_library(), CITYBUS_CONTENT_DIR);
-    if (json_.empty()) loader->load_assets(std::filesystem::path(CITYBUS_CONTENT_DIR) / "assets.json");
+    if (json_.empty())
+        loader->load_assets(std::filesystem::path(CITYBUS_CONTENT_DIR) / "assets.json");
     for (const auto& table : asset_tables) loader->load_assets_text(table, "assets.json");
 }
 

@@ -8,12 +8,12 @@
 // not kinematic) or moved by the test.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-
-#include <gtest/gtest.h>
 
 #include "ads/ads_fixture.h"
 #include "engine/registry.h"
@@ -36,7 +36,7 @@ struct Driver final : Behaviour {
 };
 
 class RoadFixture {
-public:
+  public:
     // `asset_tables` are asset tables for the scene (animation clips, sounds), read in
     // order; `ads_settings` sets the advertising service's designer fields before it wakes.
     explicit RoadFixture(std::string gameplay_json, std::vector<std::string> asset_tables = {},
@@ -78,7 +78,7 @@ public:
     std::unique_ptr<Runtime> runtime;
     std::unique_ptr<SceneLoader> loader;
 
-private:
+  private:
     std::string json_;
     std::function<void(AdsManager&)> ads_settings_;
     std::shared_ptr<FakeRewarded> video_;
