@@ -25,6 +25,25 @@ TEST(RoadScriptFields, ChecksReachTheFollowersAndMarkers) {
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
+// The level's zoom keeps the chase camera's view within 35..75 degrees.
+TEST(RoadScriptFields, PinchAndScrollZoomTheLevelCamera) {
+    ScriptHarness h;
+    ScriptRun r = h.run(std::string(kIntoLevelOne) +
+                            "expect fov == 60\n"
+                            "pinch 500\n"
+                            "expect fov == 55\n"
+                            "pinch -150\n"
+                            "expect fov == 56.5\n"
+                            "scroll 0.5\n"
+                            "expect fov == 56\n"
+                            "scroll 100\n"
+                            "expect fov == 35\n"
+                            "scroll -100\n"
+                            "expect fov == 75\n",
+                        false);
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
 TEST(RoadScriptFields, AWayThatBreaksOffSaysWhere) {
     struct Case {
         const char* check;
