@@ -21,6 +21,8 @@ Renderer::Renderer(std::filesystem::path content_dir, std::function<void(const s
 
 Renderer::~Renderer() = default;
 
+void Renderer::observe(Runtime& rt) { scene_->collect(rt.live_scenes(), rt.time().time()); }
+
 void Renderer::render(Runtime& rt, int width, int height, unsigned target,
                       const std::function<void(UiBatch&)>& overlay) {
     auto scenes = rt.live_scenes();

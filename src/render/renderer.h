@@ -39,6 +39,9 @@ public:
     // `overlay` adds the front-end's own UI over the scenes'.
     void render(Runtime& rt, int width, int height, unsigned target = 0,
                 const std::function<void(UiBatch&)>& overlay = {});
+    // Keeps track of the frame without drawing it (particle bursts age), for runs that draw
+    // only their last frame.
+    void observe(Runtime& rt);
     // Call after a scene load (see SceneRenderer::forget_scene_objects).
     void forget_scene_objects() { scene_->forget_scene_objects(); }
 
