@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include <cstdio>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
@@ -73,7 +74,13 @@ App::App(const AppPaths& paths, Environment& env, std::function<void(const std::
             return loader_->load(rt, name, index);
         });
     for (auto& [k, v] : settings.values) runtime_->set_setting(k, v);
-    runtime_->trace = std::move(trace);
+    if (trace)
+        runtime_->trace = [this, trace = std::move(trace)](const std::string& what) {
+            char stamp[64];
+            const Time& t = runtime_->time();
+            std::snprintf(stamp, sizeof stamp, "[game %8.3f | real %8.3f] ", t.time(), t.real_time());
+            trace(stamp + what);
+        };
 
     loader_ = std::make_unique<SceneLoader>(*registry_, runtime_->asset_library(), paths.content_dir);
     loader_->load_assets(paths.content_dir / "assets.json");
@@ -104,6 +111,9 @@ App::App(const AppPaths& paths, Environment& env, std::function<void(const std::
 }
 
 App::~App() {
+    // The services outlive the runtime; their trace goes with it.
+    ad_sdk_->set_listener({});
+    consent_->set_listener({});
     if (runtime_) runtime_->shutdown();
     // Scenes first: their behaviours may still talk to the services as they go.
     runtime_.reset();
@@ -133,7 +143,7 @@ void App::environment_changed() {
     runtime_->engine_device().set_network(env_.network);
     env_.ads.network_reachable = env_.network;
     runtime_->engine_device().set_memory_mb(env_.ram_mb);
-    consent_->set_mode(env_.consent);
+    if (consent_->mode() != env_.consent) consent_->set_mode(env_.consent);
 }
 
 }  // namespace cb

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/runtime.h"
+#include "platform/registry.h"
 #include "sdk/sim_ad_sdk.h"
 #include "sdk/sim_ad_settings.h"
 #include "sdk/sim_consent.h"
@@ -36,7 +37,8 @@ std::vector<std::filesystem::path> game_files(const std::filesystem::path& data_
 
 class App {
 public:
-    // Throws ContentError when the content cannot be read.
+    // Throws ContentError when the content cannot be read. `trace` gets each trace line,
+    // stamped with the game and real time.
     App(const AppPaths& paths, Environment& env, std::function<void(const std::string&)> trace);
     ~App();
     App(const App&) = delete;

@@ -56,16 +56,9 @@ Headless::Headless(const Options& options, std::ostream& out, std::ostream& err)
 
 Headless::~Headless() = default;
 
-std::string Headless::stamp() const {
-    char buf[64];
-    const Time& t = app_->runtime().time();
-    std::snprintf(buf, sizeof buf, "[game %8.3f | real %8.3f]", t.time(), t.real_time());
-    return buf;
-}
-
 void Headless::launch() {
     app_ = std::make_unique<App>(paths_, env_, [this](const std::string& what) {
-        if (options_.trace) out_ << stamp() << ' ' << what << '\n';
+        if (options_.trace) out_ << what << '\n';
     });
     app_->runtime().input_state().screen = {static_cast<float>(options_.window_width),
                                             static_cast<float>(options_.window_height)};
@@ -83,7 +76,7 @@ void Headless::frames(long n) {
         if (before_frame) before_frame(*app_);
         app_->frame(dt);
         if (app_->runtime().quit_requested()) {
-            if (options_.trace) out_ << stamp() << " app quit\n";
+            if (app_->runtime().trace) app_->runtime().trace("app quit");
             app_.reset();
             return;
         }

@@ -39,7 +39,6 @@ private:
     void do_expect(const ScriptCommand& c);
     void do_press(const std::string& handler, double hold_seconds);
     void require_app(const char* what);
-    std::string stamp() const;
 
     Options options_;
     std::ostream& out_;

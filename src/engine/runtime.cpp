@@ -120,6 +120,8 @@ void Runtime::dispatch_input() {
 }
 
 void Runtime::frame(double real_dt) {
+    // The first frame happens at time 0, so a wait of 0.25 s started there ends at 0.25 s.
+    if (time_.frame_count() == 0) real_dt = 0;
     time_.begin_frame(real_dt);
     // 1. SDK callbacks, input.
     if (services_.pump) services_.pump();

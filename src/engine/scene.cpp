@@ -1,6 +1,7 @@
 #include "engine/scene.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "engine/physics_world.h"
 #include "engine/scheduler.h"
@@ -50,7 +51,9 @@ Component& Scene::add_component(GameObject& object, std::unique_ptr<Component> c
 
 void Scene::wake() {
     live_ = true;
-    for (std::size_t i = 0; i < roots_.size(); ++i) roots_[i]->refresh_active(true);
+    // A hook may move a root to the kept objects (keep_across_loads in awake): walk a copy.
+    const std::vector<GameObject*> roots = roots_;
+    for (GameObject* r : roots) r->refresh_active(true);
 }
 
 void Scene::activate(GameObject& object) {
@@ -228,32 +231,31 @@ void Scene::destroy_now(GameObject& o) {
 void Scene::flush_destroyed() {
     if (!has_destroyed_) return;
     has_destroyed_ = false;
-    // on_destroy may destroy more; run until nothing new is marked.
-    std::vector<GameObject*> done;
+    // on_destroy may destroy more objects; repeat until a pass finds nothing new.
+    std::unordered_set<GameObject*> done;
     bool more = true;
     while (more) {
         more = false;
         for (std::size_t i = 0; i < objects_.size(); ++i) {
             GameObject* o = objects_[i].get();
-            if (!o->destroyed_ || std::find(done.begin(), done.end(), o) != done.end()) continue;
-            if (o->parent_ && o->parent_->destroyed_ &&
-                std::find(done.begin(), done.end(), o->parent_) == done.end())
-                continue;  // its parent's pass covers it
+            if (!o->destroyed_ || done.count(o)) continue;
+            // The top-most destroyed object handles its subtree.
+            if (o->parent_ && o->parent_->destroyed_ && !done.count(o->parent_)) continue;
             destroy_now(*o);
             std::vector<GameObject*> subtree{o};
             for (std::size_t k = 0; k < subtree.size(); ++k)
                 for (auto* c : subtree[k]->children_) subtree.push_back(c);
-            done.insert(done.end(), subtree.begin(), subtree.end());
+            done.insert(subtree.begin(), subtree.end());
             more = true;
         }
     }
     scheduler_->collect();
-    auto is_done = [&](GameObject* o) { return std::find(done.begin(), done.end(), o) != done.end(); };
+    auto is_done = [&](GameObject* o) { return done.count(o) != 0; };
     std::erase_if(roots_, is_done);
     for (auto& o : objects_)
         if (!is_done(o.get())) std::erase_if(o->children_, is_done);
-    std::erase_if(behaviours_, [&](Behaviour* b) { return is_done(&b->game_object()); });
-    std::erase_if(animators_, [&](Animator* a) { return is_done(&a->game_object()); });
+    std::erase_if(behaviours_, [&](Behaviour* b) { return !b || is_done(&b->game_object()); });
+    std::erase_if(animators_, [&](Animator* a) { return !a || is_done(&a->game_object()); });
     std::erase_if(objects_, [&](const std::unique_ptr<GameObject>& o) { return is_done(o.get()); });
 }
 
@@ -266,12 +268,14 @@ void Scene::reindex(GameObject& root, Scene& to) {
                                [&](const auto& p) { return p.get() == o; });
         for (auto& c : o->components_) {
             if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
-                std::erase(behaviours_, b);
+                // The frame's loops may be walking this list: leave a hole, compact later.
+                std::replace(behaviours_.begin(), behaviours_.end(), b, static_cast<Behaviour*>(nullptr));
+                has_destroyed_ = true;
                 to.behaviours_.push_back(b);
                 scheduler_->move_owner(*b, *to.scheduler_);
             }
             if (auto* a = dynamic_cast<Animator*>(c.get())) {
-                std::erase(animators_, a);
+                std::replace(animators_.begin(), animators_.end(), a, static_cast<Animator*>(nullptr));
                 to.animators_.push_back(a);
             }
             if (auto* col = dynamic_cast<Collider*>(c.get())) physics_->remove(*col);

@@ -91,7 +91,6 @@ private:
     int build_index_;
     bool live_ = false;
     bool has_destroyed_ = false;
-    bool dispatching_ = false;
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<GameObject*> roots_;
     std::vector<Behaviour*> behaviours_;
