@@ -22,6 +22,7 @@
 #include "audio/sound_output.h"
 #include "engine/scene_loader.h"
 #include "render/gl.h"
+#include "render/offscreen_target.h"
 #include "render/renderer.h"
 #include "render/screenshot.h"
 
@@ -106,38 +107,6 @@ public:
 
 private:
     std::vector<pid_t> children_;
-};
-
-// A framebuffer of its own for screenshots, so a hidden window's pixels do not matter.
-class Offscreen {
-public:
-    Offscreen(int w, int h) {
-        glGenRenderbuffers(1, &color_);
-        glBindRenderbuffer(GL_RENDERBUFFER, color_);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-        glGenRenderbuffers(1, &depth_);
-        glBindRenderbuffer(GL_RENDERBUFFER, depth_);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
-        glGenFramebuffers(1, &fb_);
-        glBindFramebuffer(GL_FRAMEBUFFER, fb_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
-        complete_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    }
-    ~Offscreen() {
-        glDeleteFramebuffers(1, &fb_);
-        glDeleteRenderbuffers(1, &color_);
-        glDeleteRenderbuffers(1, &depth_);
-    }
-    Offscreen(const Offscreen&) = delete;
-    Offscreen& operator=(const Offscreen&) = delete;
-    GLuint id() const { return fb_; }
-    bool complete() const { return complete_; }
-
-private:
-    GLuint fb_ = 0, color_ = 0, depth_ = 0;
-    bool complete_ = false;
 };
 
 bool has_display() {
@@ -327,7 +296,7 @@ int run_screenshot(const Options& o, const std::vector<ScriptCommand>* script, s
         return 2;
     }
     const int w = o.window_width, h = o.window_height;
-    Offscreen target(w, h);
+    render::OffscreenTarget target(w, h);
     if (!target.complete()) {
         err << "citybus: cannot draw offscreen: the framebuffer is incomplete\n";
         return 2;
@@ -347,6 +316,9 @@ int run_screenshot(const Options& o, const std::vector<ScriptCommand>* script, s
     if (o.trace) out << "renderer " << window->renderer_name() << '\n';
 
     Headless headless(o, out, err);
+    const Vec2 screen_px{static_cast<float>(w), static_cast<float>(h)};
+    // Full-width banners are as wide as this screen, as on the desktop.
+    headless.environment().ads.screen_width_dp = static_cast<int>(screen_px.x / pixels_per_dp(screen_px));
     SceneWatch watch;
     headless.before_frame = [&](App& app) {
         Runtime& rt = app.runtime();
@@ -364,10 +336,9 @@ int run_screenshot(const Options& o, const std::vector<ScriptCommand>* script, s
     headless.at_end = [&](App& app) {
         current = &app.runtime();
         DesktopOverlay overlay(app.ad_sdk(), app.consent());
-        Vec2 screen{static_cast<float>(w), static_cast<float>(h)};
-        app.runtime().input_state().screen = screen;
+        app.runtime().input_state().screen = screen_px;
         renderer->render(app.runtime(), w, h, target.id(),
-                         [&](render::UiBatch& b) { overlay.draw(b, renderer->font(), screen); });
+                         [&](render::UiBatch& b) { overlay.draw(b, renderer->font(), screen_px); });
         glFinish();
         written = render::write_png(*o.screenshot, render::read_pixels(target.id(), w, h), write_error);
         current = nullptr;

@@ -391,8 +391,9 @@ void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, i
     }
     auto spark_count = static_cast<int>(instances_.size() - spark_start);
     if (spark_count > 0) {
+        // Blended, not added: added sparks wash out to white against a day sky.
         glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
         glDisable(GL_CULL_FACE);
         glBindTexture(GL_TEXTURE_2D, spark_texture_);
