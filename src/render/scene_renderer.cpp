@@ -14,6 +14,9 @@ namespace cb::render {
 
 namespace {
 
+// Lighting is worked out per vertex: the primitives' faces are flat, so that is exact for
+// them and cheap for the software renderer, which pays for every fragment instruction. Fog
+// is per fragment, on the view depth, so the large ground planes fade where they should.
 const char* kMeshVertex = R"(
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_normal;
@@ -22,77 +25,71 @@ layout(location = 3) in vec4 a_color;
 layout(location = 4) in mat4 a_model;
 layout(location = 8) in vec4 a_instance_color;
 uniform mat4 u_view_proj;
+uniform vec3 u_camera;
+uniform vec3 u_camera_forward;
 uniform vec2 u_tiling;
-out vec3 v_world;
-out vec3 v_normal;
+uniform vec3 u_sun_dir;
+uniform vec3 u_sun_color;
+uniform vec3 u_ambient_top;
+uniform vec3 u_ambient_bottom;
+uniform float u_unlit;
 out vec2 v_uv;
 out vec4 v_color;
+out float v_depth;
 void main() {
     vec4 w = a_model * vec4(a_pos, 1.0);
     mat3 m = mat3(a_model);
     // The inverse transpose of rotation x scale, without inverting a matrix per vertex.
     vec3 s2 = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));
-    v_normal = m * (a_normal / max(s2, vec3(1e-8)));
-    v_world = w.xyz;
+    vec3 n = normalize(m * (a_normal / max(s2, vec3(1e-8))));
+    vec3 light = mix(u_ambient_bottom, u_ambient_top, n.y * 0.5 + 0.5) + u_sun_color * max(dot(n, -u_sun_dir), 0.0);
+    vec4 c = a_color * a_instance_color;
+    v_color = vec4(u_unlit > 0.5 ? c.rgb : c.rgb * light, c.a);
     v_uv = a_uv * u_tiling;
-    v_color = a_color * a_instance_color;
+    v_depth = dot(w.xyz - u_camera, u_camera_forward);
     gl_Position = u_view_proj * w;
 }
 )";
 
 const char* kMeshFragment = R"(
 uniform sampler2D u_tex;
-uniform vec3 u_camera;
-uniform vec3 u_sun_dir;
-uniform vec3 u_sun_color;
-uniform vec3 u_ambient_top;
-uniform vec3 u_ambient_bottom;
+uniform float u_textured;
 uniform vec3 u_fog_color;
-uniform vec2 u_fog;
-uniform float u_unlit;
-in vec3 v_world;
-in vec3 v_normal;
+uniform vec2 u_fog;  // start, 1 / (end - start)
 in vec2 v_uv;
 in vec4 v_color;
+in float v_depth;
 out vec4 o_color;
 void main() {
-    vec4 albedo = texture(u_tex, v_uv) * v_color;
-    vec3 rgb = albedo.rgb;
-    if (u_unlit < 0.5) {
-        vec3 n = normalize(v_normal);
-        vec3 ambient = mix(u_ambient_bottom, u_ambient_top, n.y * 0.5 + 0.5);
-        rgb *= ambient + u_sun_color * max(dot(n, -u_sun_dir), 0.0);
-    }
-    float dist = length(v_world - u_camera);
-    float f = clamp((dist - u_fog.x) / max(u_fog.y - u_fog.x, 0.001), 0.0, 1.0);
-    o_color = vec4(mix(rgb, u_fog_color, f * f), albedo.a);
+    // Sampling is most of a fragment's cost in software: plain materials skip it.
+    vec4 c = v_color;
+    if (u_textured > 0.5) c *= texture(u_tex, v_uv);
+    float f = clamp((v_depth - u_fog.x) * u_fog.y, 0.0, 1.0);
+    o_color = vec4(mix(c.rgb, u_fog_color, f * f), c.a);
 }
 )";
 
+// The sky: a dome around the camera, coloured per vertex by how high each point is, drawn
+// after the opaque meshes at the far plane so only the pixels they leave are shaded.
 const char* kSkyVertex = R"(
-uniform vec3 u_right;
-uniform vec3 u_up;
-uniform vec3 u_forward;
-out vec3 v_dir;
+layout(location = 0) in vec3 a_pos;
+uniform mat4 u_rotation_proj;
+uniform vec3 u_top;
+uniform vec3 u_horizon;
+uniform vec3 u_ground;
+out vec3 v_color;
 void main() {
-    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-    gl_Position = vec4(p, 0.0, 1.0);
-    v_dir = u_forward + p.x * u_right + p.y * u_up;
+    vec3 d = normalize(a_pos);
+    v_color = d.y > 0.0 ? mix(u_horizon, u_top, pow(min(d.y * 1.5, 1.0), 0.6))
+                        : mix(u_horizon, u_ground, pow(min(-d.y * 4.0, 1.0), 0.5));
+    gl_Position = (u_rotation_proj * vec4(a_pos, 1.0)).xyww;
 }
 )";
 
 const char* kSkyFragment = R"(
-uniform vec3 u_top;
-uniform vec3 u_horizon;
-uniform vec3 u_ground;
-in vec3 v_dir;
+in vec3 v_color;
 out vec4 o_color;
-void main() {
-    vec3 d = normalize(v_dir);
-    vec3 c = d.y > 0.0 ? mix(u_horizon, u_top, pow(min(d.y * 1.5, 1.0), 0.6))
-                       : mix(u_horizon, u_ground, pow(min(-d.y * 4.0, 1.0), 0.5));
-    o_color = vec4(c, 1.0);
-}
+void main() { o_color = vec4(v_color, 1.0); }
 )";
 
 // The one sun: high, from the front left, slightly warm.
@@ -152,7 +149,14 @@ SceneRenderer::SceneRenderer(TextureCache& textures, std::filesystem::path conte
     mesh_shader_ = build(kMeshVertex, kMeshFragment, "mesh");
     sky_shader_ = build(kSkyVertex, kSkyFragment, "sky");
     glGenBuffers(1, &instance_buffer_);
-    glGenVertexArrays(1, &sky_vao_);
+    glGenBuffers(1, &sky_instance_);
+    Instance identity{};
+    Mat4 one;
+    std::copy(one.m.begin(), one.m.end(), identity.model);
+    std::fill(std::begin(identity.color), std::end(identity.color), 1.0f);
+    glBindBuffer(GL_ARRAY_BUFFER, sky_instance_);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(Instance), &identity, GL_STATIC_DRAW);
+    dome_ = std::make_unique<GpuMesh>(make_sphere(8, 16));
     spark_texture_ = make_spark_texture();
     for (const char* shape : {"box", "plane", "cylinder", "sphere"})
         primitives_[shape] = std::make_unique<GpuMesh>(make_primitive(shape));
@@ -161,7 +165,7 @@ SceneRenderer::SceneRenderer(TextureCache& textures, std::filesystem::path conte
 
 SceneRenderer::~SceneRenderer() {
     glDeleteBuffers(1, &instance_buffer_);
-    glDeleteVertexArrays(1, &sky_vao_);
+    glDeleteBuffers(1, &sky_instance_);
     glDeleteTextures(1, &spark_texture_);
 }
 
@@ -260,39 +264,39 @@ void SceneRenderer::collect(const std::vector<Scene*>& scenes, double game_time)
     stats_.meshes = static_cast<int>(items_.size());
 }
 
-void SceneRenderer::draw_sky(const Camera& camera, const SkyMaterial& sky, float aspect) {
-    const Transform& t = camera.transform();
-    float tan_half = std::tan(camera.field_of_view * kDegToRad * 0.5f);
+void SceneRenderer::draw_sky(const Mat4& projection, const Camera& camera, const SkyMaterial& sky) {
     sky_shader_.use();
-    set3(sky_shader_.uniform("u_right"), t.right() * (tan_half * aspect));
-    set3(sky_shader_.uniform("u_up"), t.up() * tan_half);
-    set3(sky_shader_.uniform("u_forward"), t.forward());
+    Mat4 rotation_proj = projection * Mat4::view({}, camera.transform().rotation());
+    glUniformMatrix4fv(sky_shader_.uniform("u_rotation_proj"), 1, GL_FALSE, rotation_proj.data());
     set3(sky_shader_.uniform("u_top"), sky.top);
     set3(sky_shader_.uniform("u_horizon"), sky.horizon);
     set3(sky_shader_.uniform("u_ground"), sky.ground);
-    glDisable(GL_DEPTH_TEST);
+    // Seen from inside: no culling. At the far plane, behind everything drawn, not written.
+    glDisable(GL_CULL_FACE);
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
-    glBindVertexArray(sky_vao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    dome_->draw(sky_instance_, 0, 1);
     glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
 }
 
 void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, int width, int height) {
     glViewport(0, 0, width, height);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The sky covers every pixel the meshes leave, so only depth needs clearing.
+    glClearDepthf(1.0f);
+    glClear(GL_DEPTH_BUFFER_BIT);
 
     const SkyMaterial& sky = settings.sky() ? *settings.sky() : default_sky();
     float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
-    draw_sky(camera, sky, aspect);
-
     const Transform& ct = camera.transform();
+    const Vec3 eye = ct.position();
+    const Vec3 forward = ct.forward();
     float near_clip = std::max(camera.near_clip, 0.01f);
     float far_clip = std::max(camera.far_clip, near_clip + 0.1f);
-    Mat4 view_proj = Mat4::perspective(camera.field_of_view, aspect, near_clip, far_clip) *
-                     Mat4::view(ct.position(), ct.rotation());
+    Mat4 projection = Mat4::perspective(camera.field_of_view, aspect, near_clip, far_clip);
+    Mat4 view_proj = projection * Mat4::view(eye, ct.rotation());
     Frustum frustum(view_proj);
 
     struct Key {
@@ -302,31 +306,59 @@ void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, i
         bool unlit;
         float tx, ty;
         auto tie() const { return std::tie(transparent, mesh, texture, unlit, tx, ty); }
-        bool operator<(const Key& o) const { return tie() < o.tie(); }
         bool operator==(const Key& o) const { return tie() == o.tie(); }
+        bool operator<(const Key& o) const { return tie() < o.tie(); }
     };
-    std::vector<std::pair<Key, const Item*>> visible;
+    struct Visible {
+        Key key;
+        float depth;
+        const Item* item;
+    };
+    std::vector<Visible> visible;
     visible.reserve(items_.size());
     for (const Item& it : items_) {
         if (!frustum.intersects(it.bounds)) continue;
         const Material* m = it.material;
         Key k{m && m->transparent, it.mesh, textures_.get(m ? m->main_texture() : nullptr), m && m->unlit,
               m ? m->tiling.x : 1.0f, m ? m->tiling.y : 1.0f};
-        visible.emplace_back(k, &it);
+        visible.push_back({k, dot(it.bounds.center() - eye, forward), &it});
     }
-    std::sort(visible.begin(), visible.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Batches of one mesh and texture; within and between batches opaque things go near to
+    // far, so the depth test spares the software renderer the fragments hidden behind them.
+    std::sort(visible.begin(), visible.end(), [](const Visible& a, const Visible& b) {
+        if (!(a.key == b.key)) return a.key < b.key;
+        return a.key.transparent ? a.depth > b.depth : a.depth < b.depth;
+    });
+    struct Batch {
+        std::size_t first, count;
+        float order;
+    };
+    std::vector<Batch> batches;
+    for (std::size_t i = 0; i < visible.size();) {
+        std::size_t j = i;
+        while (j < visible.size() && visible[j].key == visible[i].key) ++j;
+        batches.push_back({i, j - i, visible[i].depth});
+        i = j;
+    }
+    std::stable_sort(batches.begin(), batches.end(), [&](const Batch& a, const Batch& b) {
+        bool ta = visible[a.first].key.transparent, tb = visible[b.first].key.transparent;
+        if (ta != tb) return tb;
+        return ta ? a.order > b.order : a.order < b.order;
+    });
 
     instances_.clear();
-    for (const auto& [key, item] : visible) {
-        Instance inst;
-        std::copy(item->world->m.begin(), item->world->m.end(), inst.model);
-        Color c = item->material ? item->material->color : Color{1, 1, 1, 1};
-        inst.color[0] = c.r;
-        inst.color[1] = c.g;
-        inst.color[2] = c.b;
-        inst.color[3] = c.a;
-        instances_.push_back(inst);
-    }
+    for (const Batch& b : batches)
+        for (std::size_t i = b.first; i < b.first + b.count; ++i) {
+            const Item* item = visible[i].item;
+            Instance inst;
+            std::copy(item->world->m.begin(), item->world->m.end(), inst.model);
+            Color c = item->material ? item->material->color : Color{1, 1, 1, 1};
+            inst.color[0] = c.r;
+            inst.color[1] = c.g;
+            inst.color[2] = c.b;
+            inst.color[3] = c.a;
+            instances_.push_back(inst);
+        }
     // Sparks go after the meshes in the same buffer: camera-facing quads.
     std::size_t spark_start = instances_.size();
     sparks_.clear();
@@ -349,7 +381,8 @@ void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, i
 
     mesh_shader_.use();
     glUniformMatrix4fv(mesh_shader_.uniform("u_view_proj"), 1, GL_FALSE, view_proj.data());
-    set3(mesh_shader_.uniform("u_camera"), ct.position());
+    set3(mesh_shader_.uniform("u_camera"), eye);
+    set3(mesh_shader_.uniform("u_camera_forward"), forward);
     set3(mesh_shader_.uniform("u_sun_dir"), kSunDirection);
     set3(mesh_shader_.uniform("u_sun_color"), kSunColor, kSunStrength);
     // Ambient light: mostly neutral, tinted by the sky above and the ground below, scaled by
@@ -359,36 +392,45 @@ void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, i
     set3(mesh_shader_.uniform("u_ambient_top"), mix(neutral, sky.top, 0.3f), k);
     set3(mesh_shader_.uniform("u_ambient_bottom"), mix(neutral, sky.ground, 0.3f), k * 0.7f);
     set3(mesh_shader_.uniform("u_fog_color"), sky.horizon);
-    glUniform2f(mesh_shader_.uniform("u_fog"), far_clip * kFogStart, far_clip);
+    float fog_start = far_clip * kFogStart;
+    glUniform2f(mesh_shader_.uniform("u_fog"), fog_start, 1.0f / std::max(far_clip - fog_start, 0.001f));
     glUniform1i(mesh_shader_.uniform("u_tex"), 0);
     GLint u_tiling = mesh_shader_.uniform("u_tiling");
     GLint u_unlit = mesh_shader_.uniform("u_unlit");
+    GLint u_textured = mesh_shader_.uniform("u_textured");
     glActiveTexture(GL_TEXTURE0);
 
     glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
+    glDepthFunc(GL_LESS);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glFrontFace(GL_CCW);
     int calls = 0;
-    bool blending = false;
-    for (std::size_t i = 0; i < visible.size();) {
-        std::size_t j = i;
-        while (j < visible.size() && visible[j].first == visible[i].first) ++j;
-        const Key& key = visible[i].first;
-        if (key.transparent && !blending) {
+    bool sky_drawn = false;
+    std::size_t offset = 0;
+    auto sky_now = [&] {
+        draw_sky(projection, camera, sky);
+        sky_drawn = true;
+        mesh_shader_.use();
+        glDepthFunc(GL_LESS);
+    };
+    for (const Batch& b : batches) {
+        const Key& key = visible[b.first].key;
+        if (key.transparent && !sky_drawn) {
+            sky_now();
             glEnable(GL_BLEND);
             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
             glDepthMask(GL_FALSE);
-            blending = true;
         }
         glBindTexture(GL_TEXTURE_2D, key.texture);
+        glUniform1f(u_textured, key.texture != textures_.white() ? 1.0f : 0.0f);
         glUniform2f(u_tiling, key.tx, key.ty);
         glUniform1f(u_unlit, key.unlit ? 1.0f : 0.0f);
-        key.mesh->draw(instance_buffer_, i * sizeof(Instance), static_cast<int>(j - i));
+        key.mesh->draw(instance_buffer_, offset * sizeof(Instance), static_cast<int>(b.count));
+        offset += b.count;
         ++calls;
-        i = j;
     }
+    if (!sky_drawn) sky_now();
     auto spark_count = static_cast<int>(instances_.size() - spark_start);
     if (spark_count > 0) {
         // Blended, not added: added sparks wash out to white against a day sky.
@@ -397,6 +439,7 @@ void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, i
         glDepthMask(GL_FALSE);
         glDisable(GL_CULL_FACE);
         glBindTexture(GL_TEXTURE_2D, spark_texture_);
+        glUniform1f(u_textured, 1);
         glUniform2f(u_tiling, 1, 1);
         glUniform1f(u_unlit, 1);
         quad_->draw(instance_buffer_, spark_start * sizeof(Instance), spark_count);

@@ -92,13 +92,14 @@ private:
 
     const Mat4& world_of(const GameObject& o);
     const GpuMesh* mesh_for(const MeshRenderer& m);
-    void draw_sky(const Camera& camera, const SkyMaterial& sky, float aspect);
+    void draw_sky(const Mat4& projection, const Camera& camera, const SkyMaterial& sky);
 
     TextureCache& textures_;
     std::filesystem::path content_dir_;
     std::function<void(const std::string&)> log_error_;
     Shader mesh_shader_, sky_shader_;
-    GLuint instance_buffer_ = 0, sky_vao_ = 0, spark_texture_ = 0;
+    GLuint instance_buffer_ = 0, sky_instance_ = 0, spark_texture_ = 0;
+    std::unique_ptr<GpuMesh> dome_;
     std::map<std::string, std::unique_ptr<GpuMesh>, std::less<>> primitives_;
     std::unique_ptr<GpuMesh> quad_;
     std::map<const Model*, ModelEntry> models_;

@@ -49,13 +49,13 @@ void main() {
         float w = max(fwidth(d) * 0.7, 0.002);
         c.a *= smoothstep(0.5 - w, 0.5 + w, d);
     }
+    // Only the rim of a rounded rect needs its distance worked out.
     float r = v_params.x;
-    if (mode > 1.5 || r > 0.0) {
-        vec2 q = abs(v_local) - v_half + r;
+    vec2 q = abs(v_local) - v_half + r;
+    if (max(q.x, q.y) > -1.0) {
         float dist = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
         c.a *= clamp(0.5 - dist, 0.0, 1.0);
     }
-    if (c.a <= 0.0) discard;
     o_color = c;
 }
 )";
