@@ -2,6 +2,8 @@
 
 #include "ads/ads_manager.h"
 #include "flow/register_flow.h"
+#include "level/register_level.h"
+#include "menu/register_menu.h"
 #include "platform/registry.h"
 #include "platform/vehicle.h"
 
@@ -9,6 +11,8 @@ namespace cb {
 
 void register_game(Registry& r) {
     register_flow(r);
+    register_level(r);
+    register_menu(r);
     r.add<AdsManager>();
     r.add<ShowroomCamera>();
 }

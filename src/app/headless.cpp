@@ -52,6 +52,9 @@ Headless::Headless(const Options& options, std::ostream& out, std::ostream& err)
     std::filesystem::create_directories(paths_.data_dir, ec);
     if (options.fresh)
         for (auto& f : game_files(paths_.data_dir)) std::filesystem::remove(f, ec);
+    level_host_.app = [this] { return app_.get(); };
+    level_host_.frames = [this](long n) { frames(n); };
+    level_host_.fps = options_.fps;
 }
 
 Headless::~Headless() = default;
@@ -78,6 +81,7 @@ void Headless::frames(long n) {
         if (app_->runtime().quit_requested()) {
             if (app_->runtime().trace) app_->runtime().trace("app quit");
             app_.reset();
+            quit_ = true;
             return;
         }
     }
@@ -118,6 +122,25 @@ int Headless::run(const std::vector<ScriptCommand>& script) {
     if (app_ && at_end) at_end(*app_);
     if (app_) app_.reset();
     return status;
+}
+
+int Headless::run_line(const std::string& line) {
+    auto parsed = parse_script(line);
+    if (auto* e = std::get_if<ScriptError>(&parsed)) {
+        err_ << e->message << '\n';
+        return 2;
+    }
+    try {
+        if (!app_ && !quit_) launch();
+        for (const auto& c : std::get<std::vector<ScriptCommand>>(parsed)) execute(c);
+    } catch (const ContentError& e) {
+        err_ << "content error: " << e.what() << '\n';
+        return 2;
+    } catch (const Failure& f) {
+        err_ << f.message << '\n';
+        return 1;
+    }
+    return 0;
 }
 
 void Headless::execute(const ScriptCommand& c) {
@@ -231,6 +254,22 @@ void Headless::execute(const ScriptCommand& c) {
         bool down = w[2] == "down";
         in.keys[w[1]] = down;
         in.keys_pressed_this_frame[w[1]] = down;
+    } else {
+        level_command(c, false);
+    }
+}
+
+// ---- Level commands and checks (app/level_commands.h)
+
+void Headless::level_command(const ScriptCommand& c, bool check) {
+    require_app("play a level in");
+    try {
+        if (check)
+            expect_level(level_host_, c);
+        else
+            execute_level_command(level_host_, c);
+    } catch (const LevelCommandFailure& f) {
+        throw Failure{f.message};
     }
 }
 
@@ -322,6 +361,12 @@ void Headless::do_expect(const ScriptCommand& c) {
         if (!cr || !cr->get()) throw Failure{c.text + ": " + p.name + "." + p.field + " is not a component"};
         bool on = cr->get()->enabled();
         if (on != (kind == "enabled")) fail(on ? "enabled" : "disabled");
+    } else if (kind == "interactable" || kind == "noninteractable") {
+        auto p = *parse_field_path(w[2]);
+        GameObject* o = object_of(field_of(p), p);
+        Button* b = o ? o->get_component<Button>() : nullptr;
+        if (!b) throw Failure{c.text + ": " + p.name + "." + p.field + " has no button"};
+        if (b->interactable != (kind == "interactable")) fail(b->interactable ? "interactable" : "not interactable");
     } else if (kind == "store") {
         check_number(rt.store().get(w[2]), w[3], w[4]);
     } else if (kind == "text") {
@@ -351,6 +396,8 @@ void Headless::do_expect(const ScriptCommand& c) {
         if ((found == w[3]) != (w[2] == "==")) fail(found);
     } else if (kind == "calls") {
         check_number(rt.call_count(w[2]), w[3], w[4]);
+    } else if (is_level_check(kind)) {
+        level_command(c, true);
     } else {
         auto p = *parse_field_path(kind);
         std::string full = p.name + "." + p.field;

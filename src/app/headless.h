@@ -9,6 +9,7 @@
 
 #include "app/app.h"
 #include "app/command_line.h"
+#include "app/level_commands.h"
 #include "app/script.h"
 
 namespace cb {
@@ -20,6 +21,9 @@ public:
     // Runs the script (or, without one, the app until it quits); returns the exit status.
     int run(const std::vector<ScriptCommand>& script);
     int run_until_quit(double max_seconds);
+    // One script line, for programs that decide what to do next from what they see (soak
+    // tests). Launches the app on first use; returns the exit status the line would give.
+    int run_line(const std::string& line);
 
     App* app() { return app_.get(); }
     Environment& environment() { return env_; }
@@ -39,6 +43,7 @@ private:
     void do_expect(const ScriptCommand& c);
     void do_press(const std::string& handler, double hold_seconds);
     void require_app(const char* what);
+    void level_command(const ScriptCommand& c, bool check);
 
     Options options_;
     std::ostream& out_;
@@ -47,6 +52,7 @@ private:
     AppPaths paths_;
     std::unique_ptr<App> app_;
     bool quit_ = false;
+    LevelCommandHost level_host_;
 };
 
 }  // namespace cb

@@ -1,6 +1,7 @@
 #include "app/script.h"
 
 #include <charconv>
+#include <cmath>
 #include <functional>
 #include <map>
 
@@ -35,12 +36,14 @@ std::string check_expect(const Words& w) {
         "expect scene OP NAME | expect active|inactive B.FIELD | expect enabled|disabled "
         "B.FIELD | expect NAME.FIELD OP VALUE | expect store KEY OP VALUE | expect text "
         "B.FIELD == \"TEXT\" | expect volume|timescale|framecap|sleep OP VALUE | expect calls "
-        "CLASS.OP OP N";
+        "CLASS.OP OP N | expect bus ... | expect farclip|ambient OP VALUE | expect sky == NAME | "
+        "expect playing|silent B.FIELD";
     if (w.empty()) return std::string("expected: ") + form;
     const std::string& k = w[0];
     auto op_ok = [&](std::size_t i) { return i < w.size() && parse_op(w[i]).has_value(); };
     if (k == "scene") return w.size() == 3 && op_ok(1) ? "" : "expected: expect scene == NAME";
-    if (k == "active" || k == "inactive" || k == "enabled" || k == "disabled")
+    if (k == "active" || k == "inactive" || k == "enabled" || k == "disabled" ||
+        k == "interactable" || k == "noninteractable")
         return w.size() == 2 && parse_field_path(w[1]) ? ""
                                                        : "expected: expect " + k + " BEHAVIOUR.FIELD";
     if (k == "store")
@@ -65,6 +68,21 @@ std::string check_expect(const Words& w) {
         return w.size() == 3 && op_ok(1) && (w[2] == "never" || w[2] == "system" || is_number(w[2]))
                    ? ""
                    : "expected: expect sleep == never|system|SECONDS";
+    // Checks of a level being played (app/level_commands.h).
+    if (k == "bus") {
+        if (w.size() == 4 && (w[1] == "speed" || w[1] == "steer") && op_ok(2) && is_number(w[3])) return "";
+        if (w.size() == 5 && w[1] == "near" && is_number(w[2]) && is_number(w[3]) && is_number(w[4])) return "";
+        if (w.size() == 2 && (w[1] == "kinematic" || w[1] == "dynamic")) return "";
+        if (w.size() == 3 && w[1] == "engine" && (w[2] == "on" || w[2] == "off")) return "";
+        return "expected: expect bus speed OP KMH | expect bus steer OP DEGREES | expect bus near X Z RADIUS | expect bus "
+               "kinematic|dynamic | expect bus engine on|off";
+    }
+    if (k == "farclip" || k == "ambient")
+        return w.size() == 3 && op_ok(1) && is_number(w[2]) ? "" : "expected: expect " + k + " OP NUMBER";
+    if (k == "sky")
+        return w.size() == 3 && (w[1] == "==" || w[1] == "!=") ? "" : "expected: expect sky == NAME|none";
+    if (k == "playing" || k == "silent")
+        return w.size() == 2 && parse_field_path(w[1]) ? "" : "expected: expect " + k + " BEHAVIOUR.FIELD";
     if (parse_field_path(k))
         return w.size() == 3 && op_ok(1) && (is_number(w[2]) || w[2] == "true" || w[2] == "false")
                    ? ""
@@ -72,13 +90,13 @@ std::string check_expect(const Words& w) {
     return std::string("expected: ") + form;
 }
 
-struct Spec {
+struct CommandInfo {
     Check check;
     const char* help;
 };
 
-const std::map<std::string, Spec>& commands() {
-    static const std::map<std::string, Spec> table{
+const std::map<std::string, CommandInfo>& commands() {
+    static const std::map<std::string, CommandInfo> table{
         {"wait",
          {[](const Words& w) {
               return w.size() == 1 && is_number(w[0]) && w[0][0] != '-' ? "" : "expected: wait SECONDS";
@@ -179,6 +197,51 @@ const std::map<std::string, Spec>& commands() {
               return w.size() == 2 && (w[1] == "down" || w[1] == "up") ? "" : "expected: key NAME down|up";
           },
           "key NAME down|up        hold or release a key (up, down, left, right, space, ...)"}},
+
+        // Playing a level (app/level_commands.h).
+        {"level",
+         {[](const Words& w) {
+              return w.size() == 2 && (w[0] == "pk" || w[0] == "pr") && is_count(w[1]) ? ""
+                                                                                     : "expected: level pk|pr N";
+          },
+          "level pk|pr N           the ad service is made as the start screen makes it, the mode and\n"
+          "                        level are set as the menu sets them, and \"gameplay\" loads"}},
+        {"drive",
+         {[](const Words& w) {
+              return w.size() == 3 && is_number(w[0]) && is_number(w[1]) && is_number(w[2]) &&
+                             w[2][0] != '-' && std::abs(std::stod(w[0])) <= 1 && std::abs(std::stod(w[1])) <= 1
+                         ? ""
+                         : "expected: drive THROTTLE STEER SECONDS (throttle -1..1, below 0 brakes; steer -1..1)";
+          },
+          "drive THROTTLE STEER SECONDS\n"
+          "                        the game controller's pedals and stick for SECONDS (throttle\n"
+          "                        -1..1, below 0 brakes; steer -1 left .. 1 right), then released"}},
+        {"gear",
+         {[](const Words& w) {
+              return w.size() == 1 && (w[0] == "D" || w[0] == "N" || w[0] == "R") ? "" : "expected: gear D|N|R";
+          },
+          "gear D|N|R              tap that position of the dashboard's gear lever"}},
+        {"speed",
+         {[](const Words& w) { return w.size() == 1 && is_number(w[0]) ? "" : "expected: speed KMH"; },
+          "speed KMH               set the bus moving at KMH along its heading (below 0: backwards)"}},
+        {"enter",
+         {[](const Words& w) { return w.size() == 1 ? "" : "expected: enter TAG"; },
+          "enter TAG               put the bus into the nearest active trigger volume with that\n"
+          "                        tag, keeping its heading and speed, and run until a physics\n"
+          "                        step has seen it"}},
+        {"hit",
+         {[](const Words& w) { return w.size() == 1 ? "" : "expected: hit TAG"; },
+          "hit TAG                 drive the bus at walking pace into the nearest active obstacle\n"
+          "                        with that tag, until it touches (5 s at most)"}},
+        {"wheel",
+         {[](const Words& w) {
+              if (w.size() == 1 && (w[0] == "press" || w[0] == "release")) return "";
+              if (w.size() == 3 && w[0] == "drag" && is_number(w[1]) && is_number(w[2])) return "";
+              return "expected: wheel press | wheel drag X Y | wheel release";
+          },
+          "wheel press|drag X Y|release\n"
+          "                        a finger on the on-screen steering wheel: press on its rim at the\n"
+          "                        top, move to X Y (canvas units from its centre), let go"}},
     };
     return table;
 }
@@ -244,7 +307,8 @@ bool compare(double a, CompareOp op, double b) {
 
 bool advances_time(const ScriptCommand& c) {
     const std::string& w = c.words.front();
-    return w == "wait" || w == "frames" || w == "drag" || w == "hold";
+    return w == "wait" || w == "frames" || w == "drag" || w == "hold" || w == "level" ||
+           w == "drive" || w == "enter" || w == "hit";
 }
 
 std::variant<std::vector<ScriptCommand>, ScriptError> parse_script(std::string_view text) {
@@ -312,12 +376,14 @@ std::string script_help_text() {
         "wait or frames apply before the app's first frame. BEHAVIOUR.FIELD is that field of\n"
         "the one live behaviour of that type; BEHAVIOUR[K].FIELD the K-th (from 0) where there\n"
         "are several. OP is one of == != < <= > >=.\n\nCommands:\n";
-    for (const auto& [name, spec] : commands()) s += "  " + std::string(spec.help) + "\n";
+    for (const auto& [name, info] : commands()) s += "  " + std::string(info.help) + "\n";
     s += R"(
 Checks (a failed check ends the run with exit status 1):
   expect scene == NAME               the active scene
   expect active|inactive B.FIELD     an object field of a behaviour, shown or hidden
   expect enabled|disabled B.FIELD    a component field (animator, ...) switched on or off
+  expect interactable|noninteractable B.FIELD
+                                     a button field (or an object with a button)
   expect NAME.FIELD OP VALUE         a shared static (mainmanu.pk_levelno) or a number or
                                      flag field of a live behaviour (gameplay.fail_count)
   expect store KEY OP VALUE          a stored value
@@ -330,6 +396,15 @@ Checks (a failed check ends the run with exit status 1):
   expect fov OP VALUE                the main camera's field of view
   expect calls CLASS.OP OP N         calls of a service operation since launch
                                      (AdsManager.showAdmobInterstitial, app.open_url, ...)
+  expect bus speed OP KMH            the bus's speed
+  expect bus steer OP DEGREES        the front wheels' steer angle (+ right)
+  expect bus near X Z RADIUS         the bus's place on the road, within RADIUS metres
+  expect bus kinematic|dynamic       frozen (kinematic) or free
+  expect bus engine on|off           the engine running
+  expect farclip OP VALUE            the main camera's far clipping distance
+  expect sky == NAME|none            the scene's sky material
+  expect ambient OP VALUE            the ambient light intensity
+  expect playing|silent B.FIELD      a sound source field (or object with one), playing or not
 
 Exit status: 0 every check held; 1 a check failed; 2 a script, command-line or content error.
 )";

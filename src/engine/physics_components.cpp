@@ -30,6 +30,7 @@ void BoxCollider::fields(FieldVisitor& v) {
 }
 
 void BoxCollider::set_size(Vec3 s) {
+    if (size_ == s) return;
     size_ = s;
     if (is_active_and_enabled()) game_object().scene().physics().refresh(*this);
 }

@@ -107,6 +107,11 @@ void Runtime::pointer_move(int id, Vec2 at) { pointer_queue_.push_back({PointerI
 void Runtime::pointer_up(int id, Vec2 at) { pointer_queue_.push_back({PointerInput::Kind::up, id, at}); }
 
 void Runtime::dispatch_input() {
+    // In the background (or behind a full-screen ad) the game gets no input.
+    if (paused_) {
+        pointer_queue_.clear();
+        return;
+    }
     auto scenes = live_scenes();
     while (!pointer_queue_.empty()) {
         PointerInput p = pointer_queue_.front();

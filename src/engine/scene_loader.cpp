@@ -104,6 +104,8 @@ public:
         for (auto it = doc.begin(); it != doc.end(); ++it) {
             if (it.key() == "objects")
                 objects = &it.value();
+            else if (it.key() == "include")
+                problems_.add("", "\"include\" is only read from scene files");
             else
                 problems_.add("", "unknown key " + quote(it.key()) + " at the top level");
         }
@@ -437,14 +439,38 @@ std::unique_ptr<Scene> SceneLoader::load(Context& ctx, const std::string& name, 
         throw ContentError("bad scene name " + quote(name) +
                            ": letters, digits, '_' and '-' only");
     const auto file = content_dir_ / "scenes" / (name + ".json");
-    const std::string label = label_for(file);
+    std::string label = label_for(file);
     auto it = parsed_.find(file.native());
     if (it == parsed_.end()) {
-        auto doc = std::make_shared<const Json>(
-            content::parse_json(content::read_text_file(file, label), label));
-        it = parsed_.emplace(file.native(), std::move(doc)).first;
+        Json doc = content::parse_json(content::read_text_file(file, label), label);
+        // A scene may take its large generated parts from other files of content/scenes:
+        // {"include": ["gameplay_city"], "objects": [...]}; their objects join the scene's
+        // roots, after its own.
+        if (doc.is_object() && doc.contains("include")) {
+            const Json includes = doc["include"];
+            doc.erase("include");
+            if (!includes.is_array())
+                throw ContentError(label + ": include: " + content::wrong_type("a list of scene file names", includes));
+            if (!doc.contains("objects")) doc["objects"] = Json::array();
+            if (!doc["objects"].is_array())
+                throw ContentError(label + ": objects: " + content::wrong_type("a list of objects", doc["objects"]));
+            for (const Json& part : includes) {
+                if (!part.is_string() || !valid_scene_name(part.get<std::string>()) || part.get<std::string>() == name)
+                    throw ContentError(label + ": include: " + quote(part.dump()) +
+                                       " is not the name of another scene file");
+                const auto part_file = content_dir_ / "scenes" / (part.get<std::string>() + ".json");
+                const std::string part_label = label_for(part_file);
+                Json part_doc = content::parse_json(content::read_text_file(part_file, part_label), part_label);
+                if (!part_doc.is_object() || !part_doc.contains("objects") || !part_doc["objects"].is_array() ||
+                    part_doc.size() != 1)
+                    throw ContentError(part_label + ": an included file holds exactly {\"objects\": [...]}");
+                for (auto& o : part_doc["objects"]) doc["objects"].push_back(std::move(o));
+                label += " + " + part_label;
+            }
+        }
+        it = parsed_.emplace(file.native(), Parsed{std::make_shared<const Json>(std::move(doc)), label}).first;
     }
-    return build(ctx, *it->second, label, name, build_index);
+    return build(ctx, *it->second.doc, it->second.label, name, build_index);
 }
 
 std::unique_ptr<Scene> SceneLoader::load_text(Context& ctx, std::string_view text,

@@ -77,7 +77,11 @@ private:
     const Registry& registry_;
     AssetLibrary& assets_;
     std::filesystem::path content_dir_;
-    std::map<std::string, std::shared_ptr<const nlohmann::json>, std::less<>> parsed_;
+    struct Parsed {
+        std::shared_ptr<const nlohmann::json> doc;
+        std::string label;  // the file, and the files it includes
+    };
+    std::map<std::string, Parsed, std::less<>> parsed_;
 };
 
 }  // namespace cb

@@ -44,9 +44,13 @@ class RigidBody final : public Component {
 public:
     static constexpr const char* kTypeName = "RigidBody";
     float mass() const { return mass_; }
+    bool use_gravity() const { return use_gravity_; }
+    // Linear drag as designers set it: velocity loses drag x dt of itself each step.
+    float drag() const { return drag_; }
     bool is_kinematic() const { return kinematic_; }
     // A kinematic body follows its transform and pushes dynamic bodies without being pushed.
     void set_kinematic(bool on);
+    // World-space velocity in metres per second; angular velocity in degrees per second.
     Vec3 velocity() const;
     void set_velocity(Vec3 v);
     Vec3 angular_velocity() const;

@@ -496,6 +496,35 @@ TEST_F(SceneLoaderTest, SceneFilesAreParsedOnceAndEachLoadBuildsAnIndependentSce
     }
 }
 
+TEST_F(SceneLoaderTest, IncludedFilesAddTheirObjectsAndReferencesCrossThem) {
+    ContentDir content;
+    content.write("scenes/level.json", R"({"include": ["city"], "objects": [
+        {"name": "A", "components": [{"type": "Menu", "panel": "City/B", "title": "City/B",
+                                      "mat": "mat1", "items": []}]}]})");
+    content.write("scenes/city.json", R"({"objects": [{"name": "City", "children": [
+        {"name": "B", "components": [{"type": "Label"}]}]}]})");
+    SceneLoader files(registry, runtime->asset_library(), content.dir());
+    auto scene = files.load(*runtime, "level", 1);
+    ASSERT_EQ(scene->roots().size(), 2u);
+    EXPECT_EQ(scene->find("A")->get_component<Menu>()->panel, scene->find("City/B"));
+
+    const std::pair<const char*, const char*> bad[] = {
+        {R"({"include": ["level"], "objects": []})", "is not the name of another scene file"},
+        {R"({"include": "city", "objects": []})", "include:"},
+        {R"({"include": ["nowhere"], "objects": []})", "nowhere.json"},
+    };
+    for (auto [text, message] : bad) {
+        content.write("scenes/level.json", text);
+        SceneLoader again(registry, runtime->asset_library(), content.dir());
+        try {
+            again.load(*runtime, "level", 1);
+            ADD_FAILURE() << text;
+        } catch (const ContentError& e) {
+            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST_F(SceneLoaderTest, SceneNamesAndMissingFiles) {
     ContentDir content;
     SceneLoader files(registry, runtime->asset_library(), content.dir());
