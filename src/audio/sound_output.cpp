@@ -148,6 +148,13 @@ void SoundOutput::forget_scene_objects(const Scene* kept) {
     }
 }
 
+int SoundOutput::volume_of(const AudioSource& source) const {
+    auto it = voices_.find(&source);
+    if (!open_ || it == voices_.end() || it->second.channel < 0) return -1;
+    if (owner_[static_cast<std::size_t>(it->second.channel)] != &source || !Mix_Playing(it->second.channel)) return -1;
+    return Mix_Volume(it->second.channel, -1);
+}
+
 int SoundOutput::playing() const {
     if (!open_) return 0;
     return Mix_Playing(-1);

@@ -34,8 +34,10 @@ public:
     // A scene was loaded: the old scene's sources are gone (their addresses may come back
     // as new ones). Sources of `kept` (objects kept across loads) play on.
     void forget_scene_objects(const Scene* kept);
-    // How many channels are sounding now, for tests and the trace.
+    // How many channels are sounding now, and the volume (0..128) the source plays at or -1
+    // when it is silent: for tests and the trace.
     int playing() const;
+    int volume_of(const AudioSource& source) const;
 
 private:
     struct Voice {
