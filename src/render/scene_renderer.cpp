@@ -42,7 +42,9 @@ void main() {
     // The inverse transpose of rotation x scale, without inverting a matrix per vertex.
     vec3 s2 = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));
     vec3 n = normalize(m * (a_normal / max(s2, vec3(1e-8))));
-    vec3 light = mix(u_ambient_bottom, u_ambient_top, n.y * 0.5 + 0.5) + u_sun_color * max(dot(n, -u_sun_dir), 0.0);
+    // Half-Lambert: faces turned from the sun still show their shape instead of going flat.
+    float sun = dot(n, -u_sun_dir) * 0.5 + 0.5;
+    vec3 light = mix(u_ambient_bottom, u_ambient_top, n.y * 0.5 + 0.5) + u_sun_color * (sun * sun);
     vec4 c = a_color * a_instance_color;
     v_color = vec4(u_unlit > 0.5 ? c.rgb : c.rgb * light, c.a);
     v_uv = a_uv * u_tiling;
@@ -95,7 +97,7 @@ void main() { o_color = vec4(v_color, 1.0); }
 // The one sun: high, from the front left, slightly warm.
 const Vec3 kSunDirection = Vec3{0.35f, -0.8f, 0.45f}.normalized();
 constexpr Color kSunColor{1.0f, 0.96f, 0.88f, 1};
-constexpr float kSunStrength = 0.62f;
+constexpr float kSunStrength = 0.7f;
 
 // Where the fog starts, as a fraction of the far clip; it is full at the far clip.
 constexpr float kFogStart = 0.45f;
@@ -387,7 +389,7 @@ void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, i
     set3(mesh_shader_.uniform("u_sun_color"), kSunColor, kSunStrength);
     // Ambient light: mostly neutral, tinted by the sky above and the ground below, scaled by
     // the scene's intensity (1 a normal day; the levels go up to about 2.5).
-    float k = std::clamp(0.28f + 0.2f * settings.ambient_intensity(), 0.1f, 1.0f);
+    float k = std::clamp(0.35f + 0.15f * settings.ambient_intensity(), 0.2f, 0.75f);
     Color neutral{0.6f, 0.6f, 0.6f, 1};
     set3(mesh_shader_.uniform("u_ambient_top"), mix(neutral, sky.top, 0.3f), k);
     set3(mesh_shader_.uniform("u_ambient_bottom"), mix(neutral, sky.ground, 0.3f), k * 0.7f);

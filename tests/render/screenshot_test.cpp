@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -19,6 +20,7 @@
 #include "engine/temp_dir.h"
 #include "app/script.h"
 #include "render/canvas_drawer.h"
+#include "render/icons.h"
 
 extern char** environ;
 
@@ -47,7 +49,8 @@ std::string describe(Color c) {
     return s.str();
 }
 
-// A button face the scene draws in a plain colour, and where it must show.
+// An image the scene draws in a plain colour (a panel, a button face, an icon), and where
+// that colour must show.
 struct Face {
     std::string path;
     Rect2 rect;
@@ -107,29 +110,48 @@ Expected expected_from(App& app) {
     for (std::size_t i = 0; i < drawn.size(); ++i) {
         const GameObject& o = *drawn[i].object;
         auto* b = o.get_component<Button>();
+        if (b && !b->enabled()) b = nullptr;
         auto* img = o.get_component<Image>();
-        if (!b || !b->enabled() || !img || !img->enabled()) continue;
-        if (img->sprite && (img->sprite->texture || !img->sprite->icon.empty())) continue;
+        if (!img || !img->enabled()) continue;
+        const Sprite* sprite = img->sprite;
+        if (sprite && sprite->texture) continue;
+        bool icon = sprite && !sprite->icon.empty() && !std::isnan(render::icon_distance(sprite->icon, 0, 0));
+        if (sprite && !sprite->icon.empty() && !icon) continue;
         Rect2 r = drawn[i].rect;
-        if (r.size().x < 40 || r.size().y < 30 || r.size().x >= e.screen.x * 0.98f) continue;
+        if (r.size().x < 30 || r.size().y < 30 || r.size().x >= e.screen.x * 0.98f) continue;
         if (o.get_component<Rect>()->rotation != 0) continue;
-        Face f{o.path(), r, render::multiply(render::multiply(img->color, img->sprite ? img->sprite->color : Color{}),
-                                             render::button_tint(*b)),
-               {}};
-        // Near the left and right ends of the face, clear of centred text and of the ledge.
-        for (float fx : {0.1f, 0.9f}) {
-            Vec2 p{r.min.x + r.size().x * fx, r.min.y + r.size().y * 0.6f};
-            bool covered = false;
-            for (std::size_t j = i + 1; j < drawn.size() && !covered; ++j) {
+        Color colour = render::multiply(img->color, sprite ? sprite->color : Color{});
+        if (b) colour = render::multiply(colour, render::button_tint(*b));
+        // What shows through a translucent one depends on what lies under it.
+        if (colour.a < 0.99f) continue;
+        Face f{o.path(), r, colour, {}};
+        auto covered = [&](Vec2 p) {
+            for (std::size_t j = i + 1; j < drawn.size(); ++j) {
                 const GameObject& other = *drawn[j].object;
-                // The button's own text sits on it; anything else drawn later covers it.
+                // The element's own text sits on it; anything else drawn later covers it.
                 if (descends_from(other, o) && !other.get_component<Image>()) continue;
-                covered = drawn[j].rect.contains(p);
+                if (drawn[j].rect.contains(p)) return true;
             }
-            for (const Rect2& banner : e.banners) covered = covered || banner.contains(p);
-            if (!covered) f.samples.push_back(p);
+            for (const Rect2& banner : e.banners)
+                if (banner.contains(p)) return true;
+            return false;
+        };
+        std::vector<Vec2> candidates;
+        if (icon) {
+            // Well inside the symbol, away from the middle where a label would sit.
+            float half = std::min(r.size().x, r.size().y) / 2;
+            for (Vec2 u : {Vec2{-0.55f, 0}, Vec2{0.55f, 0}, Vec2{0, -0.5f}, Vec2{0, 0.5f}, Vec2{0, 0}})
+                if (render::icon_distance(sprite->icon, u.x, u.y) < -0.12f) {
+                    candidates.push_back(r.center() + u * half);
+                    break;
+                }
+        } else {
+            // Near the left and right ends, clear of centred text and of a button's ledge.
+            for (float fx : {0.1f, 0.9f}) candidates.push_back({r.min.x + r.size().x * fx, r.min.y + r.size().y * 0.6f});
         }
-        if (f.colour.a > 0.99f && !f.samples.empty()) e.faces.push_back(f);
+        for (Vec2 p : candidates)
+            if (!covered(p)) f.samples.push_back(p);
+        if (!f.samples.empty()) e.faces.push_back(f);
     }
     return e;
 }
@@ -265,12 +287,30 @@ TEST_F(Screenshot, AFullScreenAdCoversTheGameWithItsCountdown) {
     EXPECT_NEAR(card.b, 0.34f, 0.08f) << describe(card);
 }
 
-TEST_F(Screenshot, TheMenuShowroomShowsTheBusAndTheShowroomButtons) {
-    Picture pic = shoot(
-        "consent accept\nads fill off\nwait 7.5\npress startgamee.play\nwait 7.5\nexpect scene == mainmanu\n"
-        "wait 0.5\n");
-    if (expected.faces.empty()) GTEST_SKIP() << "the menu scene has no buttons yet";
+TEST_F(Screenshot, TheMenuShowsItsButtonsUnderTheBanners) {
+    Picture pic = shoot("consent accept\nwait 7.1\npress startgamee.play\nwait 7.2\nexpect scene == mainmanu\nwait 1\n");
     expect_not_blank(pic);
+    EXPECT_GE(expected.faces.size(), 3u) << "play, free coins, privacy and the corner buttons";
+    expect_faces_drawn(pic, expected);
+}
+
+TEST_F(Screenshot, TheShowroomShowsTheBusOverTheFloorWithItsButtons) {
+    Picture pic = shoot("consent accept\nwait 7.1\npress startgamee.play\nwait 7.2\nexpect scene == mainmanu\n"
+                        "wait 1\npress mainmanu.maintocar\nwait 1\nexpect active mainmanu.bus_selection_panel\n");
+    expect_not_blank(pic);
+    ASSERT_FALSE(expected.faces.empty());
+    expect_faces_drawn(pic, expected);
+    // The 3D view shows between the panels: sky above the middle, floor below it.
+    Color sky = pic.at({640, 600}), floor = pic.at({60, 150});
+    EXPECT_GT(sky.b, sky.r + 0.1f) << describe(sky);
+    EXPECT_FALSE(close_to(sky, floor)) << describe(sky) << " " << describe(floor);
+}
+
+TEST_F(Screenshot, ALevelShowsTheCityAndTheCockpitControls) {
+    Picture pic = shoot("consent accept\nwait 7.1\npress startgamee.play\nwait 7.1\nlevel pk 1\n"
+                        "expect scene == gameplay\nwait 1\npress gameplay.startbus\nwait 2.5\n");
+    expect_not_blank(pic);
+    ASSERT_FALSE(expected.faces.empty()) << "the level has its cockpit buttons";
     expect_faces_drawn(pic, expected);
 }
 
