@@ -36,6 +36,31 @@ std::optional<FieldRef> find_field(Component& c, std::string_view name) {
     return std::move(f.found);
 }
 
+// A field reached through component references: "stp.waiting" is the field `waiting` of the
+// component that the field `stp` names (a follower), "m.visible" a minimap marker's flag.
+// `error` says where the way breaks off.
+std::optional<FieldRef> find_field_path(Component& c, std::string_view dotted, std::string& error) {
+    Component* at = &c;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t dot = dotted.find('.', start);
+        const std::string_view name = dotted.substr(start, dot == std::string_view::npos ? dotted.npos : dot - start);
+        std::optional<FieldRef> f = find_field(*at, name);
+        if (!f) {
+            error = "has no field " + std::string(dotted.substr(0, dot == std::string_view::npos ? dotted.size() : dot));
+            return std::nullopt;
+        }
+        if (dot == std::string_view::npos) return f;
+        auto* ref = std::get_if<ComponentRef>(&*f);
+        if (!ref || !ref->get()) {
+            error = std::string(dotted.substr(0, dot)) + " is not a component";
+            return std::nullopt;
+        }
+        at = ref->get();
+        start = dot + 1;
+    }
+}
+
 std::string format_number(double v) {
     std::ostringstream s;
     s << v;
@@ -333,8 +358,9 @@ void Headless::do_expect(const ScriptCommand& c) {
     };
     auto field_of = [&](const FieldPath& p) -> FieldRef {
         Behaviour& b = behaviour_of(p);
-        auto f = find_field(b, p.field);
-        if (!f) throw Failure{c.text + ": " + p.name + " has no field " + p.field};
+        std::string error;
+        auto f = find_field_path(b, p.field, error);
+        if (!f) throw Failure{c.text + ": " + p.name + " " + error};
         return *f;
     };
     auto object_of = [&](const FieldRef& f, const FieldPath& p) -> GameObject* {
