@@ -24,6 +24,8 @@
 #include "../tests/engine/fixture.h"
 #include "../tests/engine/temp_dir.h"
 #include "app/app.h"
+#include "app/headless.h"
+#include "app/script.h"
 #include "app/desktop_front_end.h"
 #include "app/desktop_window.h"
 #include "platform/camera.h"
@@ -240,28 +242,39 @@ void BM_RenderGameplayLevel(benchmark::State& state) {
     if (!gl().window) return state.SkipWithError(("no OpenGL: " + gl().error).c_str());
     cb::keep_freed_memory();
     cb::test::TempDir dir;
-    cb::Environment env;
-    cb::App app({dir.path(), CITYBUS_CONTENT_DIR}, env, {});
-    app.start();
-    cb::mainmanu_shared::formode = 1;
-    cb::mainmanu_shared::pk_levelno = 1;
-    cb::Runtime& rt = app.runtime();
-    rt.input_state().screen = {kWidth, kHeight};
-    rt.load("gameplay");
-    for (int i = 0; i < 3; ++i) app.frame(1.0 / 60);
-    if (rt.active_name() != "gameplay" || rt.scene().object_count() < 50)
-        return state.SkipWithError("the gameplay scene has no level to draw yet");
-    cb::render::Renderer r(CITYBUS_CONTENT_DIR, {});
-    for (auto _ : state) {
-        app.frame(1.0 / 60);
-        r.render(rt, kWidth, kHeight, gl().target->id());
-        glFinish();
-    }
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["peak_MB"] = peak_mb();
-    state.counters["meshes"] = r.stats().meshes;
-    state.counters["drawn"] = r.stats().drawn;
-    state.counters["draw_calls"] = r.stats().draw_calls;
+    cb::Options o;
+    o.headless = true;
+    o.data_dir = dir.path();
+    o.fresh = true;
+    std::ostringstream out, err;
+    cb::Headless headless(o, out, err);
+    // Into pick-and-drop level 1 the way a player comes, with the engine running.
+    auto script = cb::parse_script(
+        "consent accept\nwait 7.1\npress startgamee.play\nwait 7.1\nlevel pk 1\nexpect scene == gameplay\n"
+        "wait 1\npress gameplay.startbus\nwait 2.5\n");
+    bool ran = false;
+    headless.at_end = [&](cb::App& app) {
+        cb::Runtime& rt = app.runtime();
+        rt.input_state().screen = {kWidth, kHeight};
+        // Throttle held: the bus drives up the avenue while the frames are measured.
+        rt.input_state().keys["up"] = true;
+        cb::render::Renderer r(CITYBUS_CONTENT_DIR, {});
+        auto frame = [&] {
+            app.frame(1.0 / 60);
+            r.render(rt, kWidth, kHeight, gl().target->id());
+            glFinish();
+        };
+        for (int i = 0; i < 5; ++i) frame();
+        for (auto _ : state) frame();
+        state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+        state.counters["peak_MB"] = peak_mb();
+        state.counters["meshes"] = r.stats().meshes;
+        state.counters["drawn"] = r.stats().drawn;
+        state.counters["draw_calls"] = r.stats().draw_calls;
+        ran = true;
+    };
+    int status = headless.run(std::get<std::vector<cb::ScriptCommand>>(script));
+    if (!ran || status != 0) state.SkipWithError(("the level did not come up: " + err.str()).c_str());
 }
 
 }  // namespace

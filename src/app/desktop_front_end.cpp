@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <thread>
 
@@ -21,6 +22,8 @@
 #include "app/headless.h"
 #include "audio/sound_output.h"
 #include "engine/scene_loader.h"
+#include "platform/behaviour.h"
+#include "platform/fields.h"
 #include "render/gl.h"
 #include "render/offscreen_target.h"
 #include "render/renderer.h"
@@ -32,7 +35,7 @@ namespace cb {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 // What Esc taps, the first that has an active, interactable button: in a level the pause
 // panel's resume, else the pause button; in the menu the way back from the panel shown,
@@ -42,8 +45,15 @@ constexpr std::string_view kBackHandlers[] = {
     "mainmanu.cartomain",   "mainmanu.modetocar",    "mainmanu.picktomode",
     "mainmanu.parkingtomode", "mainmanu.maintoexit",
 };
-// The pointer id of taps the front-end makes for keys; the mouse is 0, fingers 1 and up.
+// The pointer ids of taps the front-end makes for keys; the mouse is 0, fingers 1 and up.
 constexpr int kKeyPointer = 90;
+constexpr int kHornPointer = 91;
+// H holds the horn: a press on the control whose press runs this handler.
+constexpr std::string_view kHornHandler = "gameplay.horndown";
+
+// The frame cap when the game has set none: vsync alone does not hold back a window that
+// is not shown or a display that does not wait.
+constexpr int kDefaultFrameCap = 60;
 
 // How long a screenshot run without a script plays before it draws.
 constexpr double kScreenshotSeconds = 10;
@@ -60,9 +70,39 @@ Button* find_button(Runtime& rt, std::string_view handler) {
     return nullptr;
 }
 
+// Reads a behaviour's string field by name.
+class StringField final : public FieldVisitor {
+public:
+    explicit StringField(std::string_view name) : name_(name) {}
+    void visit(std::string_view name, FieldRef ref) override {
+        if (name == name_)
+            if (auto* s = std::get_if<std::string*>(&ref)) value = **s;
+    }
+    std::string value;
+
+private:
+    std::string_view name_;
+};
+
+// The shown control whose press (not click) runs `handler`: a hold button's "on_press".
+GameObject* find_hold_control(Runtime& rt, std::string_view handler) {
+    for (Scene* s : rt.live_scenes())
+        for (Behaviour* b : s->behaviours()) {
+            if (!b->is_active_and_enabled() || !b->game_object().get_component<Rect>()) continue;
+            StringField f("on_press");
+            b->fields(f);
+            if (f.value == handler) return &b->game_object();
+        }
+    return nullptr;
+}
+
+Vec2 centre_of(Runtime& rt, const GameObject& o) {
+    return EventSystem::screen_rect(*o.get_component<Rect>(), rt.input_state().screen).center();
+}
+
 // A tap at the button's centre, through the event system, so whatever lies over it takes it.
 void tap(Runtime& rt, Button& b) {
-    Vec2 at = EventSystem::screen_rect(*b.game_object().get_component<Rect>(), rt.input_state().screen).center();
+    Vec2 at = centre_of(rt, b.game_object());
     rt.pointer_down(kKeyPointer, at);
     rt.pointer_up(kKeyPointer, at);
 }
@@ -157,7 +197,7 @@ int run_desktop(const Options& o, std::ostream& out, std::ostream& err) {
     try {
         app = std::make_unique<App>(paths, env, [&](const std::string& what) {
             if (what.rfind("scene ", 0) == 0) loaded = true;
-            if (o.trace) out << what << '\n';
+            if (o.trace) out << what << std::endl;
             else if (what.rfind("error ", 0) == 0) err << "citybus: " << what.substr(6) << '\n';
         });
     } catch (const ContentError& e) {
@@ -182,12 +222,13 @@ int run_desktop(const Options& o, std::ostream& out, std::ostream& err) {
     DesktopOverlay overlay(app->ad_sdk(), app->consent());
 
     bool focused = true, minimized = false;
+    std::optional<Vec2> horn_at;
     std::vector<SDL_FingerID> overlay_fingers;
     bool overlay_mouse = false;
     app->start();
-    auto last = Clock::now();
+    auto last = SteadyClock::now();
     for (bool running = true; running;) {
-        auto frame_start = Clock::now();
+        auto frame_start = SteadyClock::now();
         double dt = std::chrono::duration<double>(frame_start - last).count();
         last = frame_start;
         Vec2 screen{static_cast<float>(window->width()), static_cast<float>(window->height())};
@@ -216,6 +257,17 @@ int run_desktop(const Options& o, std::ostream& out, std::ostream& err) {
                     if (e.key.keysym.scancode == SDL_SCANCODE_F11) window->toggle_fullscreen();
                     if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE && !overlay.escape() && !overlay.blocking())
                         go_back(rt);
+                    if (e.key.keysym.scancode == SDL_SCANCODE_H && !overlay.blocking() && !horn_at)
+                        if (GameObject* horn = find_hold_control(rt, kHornHandler)) {
+                            horn_at = centre_of(rt, *horn);
+                            rt.pointer_down(kHornPointer, *horn_at);
+                        }
+                    break;
+                case SDL_KEYUP:
+                    if (e.key.keysym.scancode == SDL_SCANCODE_H && horn_at) {
+                        rt.pointer_up(kHornPointer, *horn_at);
+                        horn_at.reset();
+                    }
                     break;
                 case SDL_MOUSEBUTTONDOWN:
                     if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
@@ -279,8 +331,9 @@ int run_desktop(const Options& o, std::ostream& out, std::ostream& err) {
             window->swap();
         }
         int cap = rt.device().frame_rate_cap();
-        if (minimized || !focused) cap = cap > 0 ? std::min(cap, 30) : 30;
-        if (cap > 0) std::this_thread::sleep_until(frame_start + std::chrono::duration_cast<Clock::duration>(
+        if (cap <= 0) cap = kDefaultFrameCap;
+        if (minimized || !focused) cap = std::min(cap, 30);
+        std::this_thread::sleep_until(frame_start + std::chrono::duration_cast<SteadyClock::duration>(
                                                                      std::chrono::duration<double>(1.0 / cap)));
     }
     app.reset();

@@ -61,7 +61,9 @@ Mix_Chunk* SoundOutput::chunk_for(const SoundClip& clip) {
     auto it = chunks_.find(&clip);
     if (it != chunks_.end()) return it->second;
     Mix_Chunk* chunk = nullptr;
-    if (!content_relative(clip.file)) {
+    if (clip.file.empty()) {
+        // A clip without a file is silent on purpose (its sound is not made yet).
+    } else if (!content_relative(clip.file)) {
         if (log_error_) log_error_("sound " + clip.name() + ": \"" + clip.file + "\" is not a file below content/");
     } else {
         auto path = content_dir_ / clip.file;

@@ -286,8 +286,8 @@ void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, i
     glViewport(0, 0, width, height);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
-    // The sky covers every pixel the meshes leave, so only depth needs clearing.
-    glClearDepthf(1.0f);
+    // The sky covers every pixel the meshes leave, so only depth needs clearing (to 1, the
+    // default clear depth, which the sky at the far plane relies on).
     glClear(GL_DEPTH_BUFFER_BIT);
 
     const SkyMaterial& sky = settings.sky() ? *settings.sky() : default_sky();
