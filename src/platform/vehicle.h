@@ -71,7 +71,8 @@ public:
     void set_gear_direction(int direction);
 
     // Steer angle of the front wheels, degrees, + to the right. A written angle holds for
-    // the next physics step; the steering input takes over from it after that.
+    // the next physics step, and the steering input takes over from it after that; while the
+    // steering input asks for more (its share of the full lock), it is the input that steers.
     float steer_angle() const;
     void set_steer_angle(FrontWheel wheel, float degrees);
 
@@ -193,6 +194,7 @@ private:
     GameObject* pedals_ = nullptr;
     GameObject* buttons_ = nullptr;
     GameObject* steering_wheel_ = nullptr;
+    const SteeringWheelOutput* wheel_ = nullptr;  // found on steering_wheel_ at awake
     Joystick* joystick_ = nullptr;
     float tilt_full_ = 0.5f;  // sideways gravity (in g) for full steering
     int scheme_ = kSteeringWheel;

@@ -77,8 +77,11 @@ void SteeringWheel::fixed_update() {
     }
     // The image shows the angle of the previous step: OutPut is updated after it.
     float shown = -MaxSteerAngle * OutPut;
-    Wheel->rotation = shown;
-    Wheel->transform().set_local_euler({0, 0, shown});
+    if (Wheel->rotation != shown || !image_turned_) {
+        Wheel->rotation = shown;
+        Wheel->transform().set_local_euler({0, 0, shown});
+        image_turned_ = true;
+    }
     OutPut = WheelAngle / MaxSteerAngle;
     Car->set_steer_angle(BusController::FrontWheel::left, OutPut * kFrontWheelLock);
     Car->set_steer_angle(BusController::FrontWheel::right, OutPut * kFrontWheelLock);

@@ -44,6 +44,7 @@ public:
 
 private:
     void turn_to(Vec2 p);
+    bool image_turned_ = false;
 };
 
 }  // namespace cb

@@ -155,9 +155,13 @@ void BusController::set_gear_direction(int direction) {
 float BusController::steer_angle() const { return bus_ ? bus_->front_steer_deg() : 0; }
 
 void BusController::set_steer_angle(FrontWheel, float degrees) {
+    if (!bus_) return;
+    // The on-screen wheel writes its angle every step, straight or not; keys and sticks that
+    // steer harder than that must still steer the bus.
+    if (std::abs(steer_) * bus_->design().max_steer_deg > std::abs(degrees)) return;
     // The bus steers its front axle as one (each wheel a little more or less for a clean
     // turning circle), so either wheel's angle sets the axle's.
-    if (bus_) bus_->set_front_steer_deg(degrees);
+    bus_->set_front_steer_deg(degrees);
 }
 
 void BusController::set_throttle(float a) {

@@ -24,7 +24,11 @@ void MobileControls::fields(FieldVisitor& v) {
     v("scheme", scheme_);
 }
 
-void MobileControls::awake() { set_scheme(scheme_); }
+void MobileControls::awake() {
+    for (auto& c : steering_wheel_->components())
+        if (auto* w = dynamic_cast<const SteeringWheelOutput*>(c.get())) wheel_ = w;
+    set_scheme(scheme_);
+}
 
 void MobileControls::set_scheme(int scheme) {
     if (scheme < kTouchButtons || scheme > kJoystick) return;
@@ -35,11 +39,7 @@ void MobileControls::set_scheme(int scheme) {
     joystick_->game_object().set_active(scheme == kJoystick);
 }
 
-float MobileControls::wheel_output() const {
-    for (auto& c : steering_wheel_->components())
-        if (auto* w = dynamic_cast<const SteeringWheelOutput*>(c.get())) return w->steering_output();
-    return 0;
-}
+float MobileControls::wheel_output() const { return wheel_ ? wheel_->steering_output() : 0; }
 
 void MobileControls::fixed_update() {
     const Input& in = ctx().input();

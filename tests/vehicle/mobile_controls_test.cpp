@@ -109,6 +109,16 @@ TEST_F(Controls, KeysAndAxesDriveInEveryScheme) {
     }
 }
 
+TEST_F(Controls, KeysSteerTheFrontWheelsPastAStraightOnScreenWheel) {
+    ASSERT_EQ(controls().scheme(), MobileControls::kSteeringWheel);
+    input().keys["right"] = true;
+    run_for(1);
+    EXPECT_GT(bus().steer_angle(), 30) << "the wheel's write of 0 each step does not hold them";
+    input().keys.clear();
+    run_for(1);
+    EXPECT_NEAR(bus().steer_angle(), 0, 0.01f);
+}
+
 TEST_F(Controls, APedalHiddenUnderTheFingerLetsGo) {
     press(control("pedals/throttle_pedal"));
     step();
