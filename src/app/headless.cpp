@@ -36,6 +36,31 @@ std::optional<FieldRef> find_field(Component& c, std::string_view name) {
     return std::move(f.found);
 }
 
+// A field reached through component references: "stp.waiting" is the field `waiting` of the
+// component that the field `stp` names (a follower), "m.visible" a minimap marker's flag.
+// `error` says where the way breaks off.
+std::optional<FieldRef> find_field_path(Component& c, std::string_view dotted, std::string& error) {
+    Component* at = &c;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t dot = dotted.find('.', start);
+        const std::string_view name = dotted.substr(start, dot == std::string_view::npos ? dotted.npos : dot - start);
+        std::optional<FieldRef> f = find_field(*at, name);
+        if (!f) {
+            error = "has no field " + std::string(dotted.substr(0, dot == std::string_view::npos ? dotted.size() : dot));
+            return std::nullopt;
+        }
+        if (dot == std::string_view::npos) return f;
+        auto* ref = std::get_if<ComponentRef>(&*f);
+        if (!ref || !ref->get()) {
+            error = std::string(dotted.substr(0, dot)) + " is not a component";
+            return std::nullopt;
+        }
+        at = ref->get();
+        start = dot + 1;
+    }
+}
+
 std::string format_number(double v) {
     std::ostringstream s;
     s << v;
@@ -63,6 +88,8 @@ void Headless::launch() {
     app_ = std::make_unique<App>(paths_, env_, [this](const std::string& what) {
         if (options_.trace) out_ << what << '\n';
     });
+    app_->runtime().input_state().screen = {static_cast<float>(options_.window_width),
+                                            static_cast<float>(options_.window_height)};
     quit_ = false;
 }
 
@@ -74,6 +101,7 @@ void Headless::frames(long n) {
     require_app("run");
     const double dt = 1.0 / options_.fps;
     for (long i = 0; i < n; ++i) {
+        if (before_frame) before_frame(*app_);
         app_->frame(dt);
         if (app_->runtime().quit_requested()) {
             if (app_->runtime().trace) app_->runtime().trace("app quit");
@@ -85,6 +113,7 @@ void Headless::frames(long n) {
 }
 
 int Headless::run_until_quit(double max_seconds) {
+    int status = 0;
     try {
         launch();
         frames(std::lround(max_seconds * options_.fps));
@@ -93,13 +122,15 @@ int Headless::run_until_quit(double max_seconds) {
         return 2;
     } catch (const Failure& f) {
         err_ << f.message << '\n';
-        return 1;
+        status = 1;
     }
-    return 0;
+    if (app_ && at_end) at_end(*app_);
+    return status;
 }
 
 int Headless::run(const std::vector<ScriptCommand>& script) {
     int line = 0;
+    int status = 0;
     try {
         launch();
         for (const auto& c : script) {
@@ -111,10 +142,11 @@ int Headless::run(const std::vector<ScriptCommand>& script) {
         return 2;
     } catch (const Failure& f) {
         err_ << "line " << line << ": " << f.message << '\n';
-        return 1;
+        status = 1;
     }
+    if (app_ && at_end) at_end(*app_);
     if (app_) app_.reset();
-    return 0;
+    return status;
 }
 
 int Headless::run_line(const std::string& line) {
@@ -326,8 +358,9 @@ void Headless::do_expect(const ScriptCommand& c) {
     };
     auto field_of = [&](const FieldPath& p) -> FieldRef {
         Behaviour& b = behaviour_of(p);
-        auto f = find_field(b, p.field);
-        if (!f) throw Failure{c.text + ": " + p.name + " has no field " + p.field};
+        std::string error;
+        auto f = find_field_path(b, p.field, error);
+        if (!f) throw Failure{c.text + ": " + p.name + " " + error};
         return *f;
     };
     auto object_of = [&](const FieldRef& f, const FieldPath& p) -> GameObject* {
