@@ -89,7 +89,6 @@ void gameplay::fields(FieldVisitor& v) {
     v("m_env", m_env);
     v("new_env", new_env);
     v("car2", car2);
-    v("motor_cars", motor_cars);
     v("motor_cars2", motor_cars2);
     v("city", city);
     v("floor_cube", floor_cube);
@@ -131,6 +130,7 @@ void gameplay::fields(FieldVisitor& v) {
     v("myplayer", myplayer);
     v("re", re);
 
+    v("motor_cars", motor_cars);
     v("turnleft_sound", turnleft_sound);
     v("turnright_sound", turnright_sound);
     v("beep_sound", beep_sound);

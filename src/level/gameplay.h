@@ -38,7 +38,6 @@ public:
     GameObject* m_env = nullptr;
     GameObject* new_env = nullptr;
     GameObject* car2 = nullptr;
-    GameObject* motor_cars = nullptr;
     GameObject* motor_cars2 = nullptr;
     GameObject* city = nullptr;
     GameObject* floor_cube = nullptr;
@@ -82,6 +81,7 @@ public:
     GameObject* re = nullptr;
 
     // Objectives.
+    GameObject* motor_cars = nullptr;
     AudioSource* turnleft_sound = nullptr;
     AudioSource* turnright_sound = nullptr;
     AudioSource* beep_sound = nullptr;
