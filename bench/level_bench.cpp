@@ -22,10 +22,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
-
-#include <nlohmann/json.hpp>
 
 #include "app/app.h"
 #include "app/game_registry.h"
@@ -45,7 +44,7 @@ double us_since(Clock::time_point t0) {
 }
 
 class TempDir {
-public:
+  public:
     TempDir() {
         std::random_device rd;
         path = std::filesystem::temp_directory_path() / ("citybus-bench-" + std::to_string(rd()));
@@ -60,12 +59,14 @@ public:
 
 // The level running headless with the bus driving.
 class DrivingLevel {
-public:
+  public:
     DrivingLevel() : headless_(options(), out_, err_) {
         for (const char* line : {"level pk 2", "press gameplay.startbus", "wait 2.1", "gear D"})
-            if (headless_.run_line(line) != 0) throw std::runtime_error(std::string(line) + ": " + err_.str());
+            if (headless_.run_line(line) != 0)
+                throw std::runtime_error(std::string(line) + ": " + err_.str());
         GameObject& bus = *app().runtime().scene().find("Bus");
-        bus.transform().set_position(bus.get_component<BusController>()->object_position_for({0, 0, -300}, {}));
+        bus.transform().set_position(
+            bus.get_component<BusController>()->object_position_for({0, 0, -300}, {}));
         bus.transform().set_rotation({});
         bus_ = bus.get_component<BusController>();
         throttle_ = &app().runtime().input_state().axes["Throttle"];
@@ -98,7 +99,7 @@ public:
         return touching;
     }
 
-private:
+  private:
     Options options() {
         Options o;
         o.headless = true;
@@ -131,7 +132,6 @@ void BM_LevelFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_LevelFrame)->Name("LevelFrame/ratio")->Iterations(20000);
 
-
 void BM_LevelThreeMinutes(benchmark::State& state) {
     DrivingLevel level;
     double frames_ms = 0, raw_ms = 0;
@@ -148,7 +148,10 @@ void BM_LevelThreeMinutes(benchmark::State& state) {
     state.counters["raw_ms"] = raw_ms / n;
     state.counters["over_raw"] = frames_ms / raw_ms;
 }
-BENCHMARK(BM_LevelThreeMinutes)->Name("LevelThreeMinutes")->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelThreeMinutes)
+    ->Name("LevelThreeMinutes")
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 
 double parse_baseline_us() {
     const std::filesystem::path dir = std::filesystem::path(CITYBUS_CONTENT_DIR) / "scenes";
@@ -190,8 +193,16 @@ void BM_LevelSceneLoad(benchmark::State& state) {
     state.counters["parse_ms"] = parse_us / n / 1000;
     state.counters["load_over_parse"] = load_us / parse_us;
 }
-BENCHMARK(BM_LevelSceneLoad)->Name("LevelSceneLoad/cold")->Arg(0)->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LevelSceneLoad)->Name("LevelSceneLoad/cached")->Arg(1)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelSceneLoad)
+    ->Name("LevelSceneLoad/cold")
+    ->Arg(0)
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelSceneLoad)
+    ->Name("LevelSceneLoad/cached")
+    ->Arg(1)
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace cb

@@ -28,7 +28,7 @@
 namespace cb {
 
 class gameplay : public Behaviour, public gameplay_shared {
-public:
+  public:
     static constexpr const char* kTypeName = "gameplay";
     static constexpr int kLevels = 10;
 
@@ -164,7 +164,7 @@ public:
     Camera* f = nullptr;
     Camera* ff = nullptr;
 
-private:
+  private:
     struct EnterRule;
     static const EnterRule kEnterRules[];
 

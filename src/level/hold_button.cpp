@@ -7,14 +7,14 @@ namespace cb {
 namespace {
 
 class HandlerFinder final : public HandlerVisitor {
-public:
+  public:
     HandlerFinder(Behaviour* owner, std::string_view name) : HandlerVisitor(owner), name_(name) {}
     void handler(std::string_view name, std::function<void()> call) override {
         if (name == name_ && !found) found = std::move(call);
     }
     std::function<void()> found;
 
-private:
+  private:
     std::string_view name_;
 };
 

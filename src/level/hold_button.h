@@ -12,7 +12,7 @@
 namespace cb {
 
 class HoldButton : public Behaviour {
-public:
+  public:
     static constexpr const char* kTypeName = "HoldButton";
     void fields(FieldVisitor& v) override;
     void awake() override;
@@ -23,7 +23,7 @@ public:
     std::string on_press;
     std::string on_release;
 
-private:
+  private:
     std::function<void()> bind(const std::string& name);
     std::function<void()> press_;
     std::function<void()> release_;

@@ -45,7 +45,9 @@ void SteeringWheel::on_pointer_down(const PointerEvent& e) {
     LastWheelAngle = bearing(e.position);
 }
 
-void SteeringWheel::on_pointer_drag(const PointerEvent& e) { turn_to(e.position); }
+void SteeringWheel::on_pointer_drag(const PointerEvent& e) {
+    turn_to(e.position);
+}
 
 void SteeringWheel::on_pointer_up(const PointerEvent& e) {
     turn_to(e.position);
@@ -87,6 +89,8 @@ void SteeringWheel::fixed_update() {
     Car->set_steer_angle(BusController::FrontWheel::right, OutPut * kFrontWheelLock);
 }
 
-void SteeringWheel::on_disable() { OutPut = 0; }
+void SteeringWheel::on_disable() {
+    OutPut = 0;
+}
 
 }  // namespace cb

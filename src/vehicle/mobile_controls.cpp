@@ -6,7 +6,9 @@
 namespace cb {
 
 namespace {
-float clamp1(float v) { return std::clamp(v, -1.0f, 1.0f); }
+float clamp1(float v) {
+    return std::clamp(v, -1.0f, 1.0f);
+}
 }  // namespace
 
 void MobileControls::fields(FieldVisitor& v) {
@@ -39,7 +41,9 @@ void MobileControls::set_scheme(int scheme) {
     joystick_->game_object().set_active(scheme == kJoystick);
 }
 
-float MobileControls::wheel_output() const { return wheel_ ? wheel_->steering_output() : 0; }
+float MobileControls::wheel_output() const {
+    return wheel_ ? wheel_->steering_output() : 0;
+}
 
 void MobileControls::fixed_update() {
     const Input& in = ctx().input();

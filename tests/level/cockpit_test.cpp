@@ -13,10 +13,12 @@ namespace {
 
 constexpr const char* kUi = "Canvas/canvs/";
 
-std::string ui(const char* name) { return std::string(kUi) + name; }
+std::string ui(const char* name) {
+    return std::string(kUi) + name;
+}
 
 class Cockpit : public LevelFixture {
-protected:
+  protected:
     void SetUp() override { enter(1, 1); }
     int key(const char* k) { return store.get(k); }
 };
@@ -171,8 +173,8 @@ TEST_F(Cockpit, TheControlButtonCyclesTheSchemes) {
         int key;
         bool buttons, wheel;
     };
-    const Step cycle[] = {{0, 1, true, false}, {1, 2, false, false}, {2, 0, false, true},
-                          {0, 1, true, false}};
+    const Step cycle[] = {
+        {0, 1, true, false}, {1, 2, false, false}, {2, 0, false, true}, {0, 1, true, false}};
     for (const Step& s : cycle) {
         tap(ui("control_button"));
         EXPECT_EQ(controls().scheme(), s.scheme);

@@ -15,10 +15,11 @@ namespace cb::test {
 namespace {
 
 class Determinism : public LevelFixture {
-public:
+  public:
     std::uint64_t play() {
         build = [](Scene& s) {
-            obstacle(s, s.find("levels/pr_level2"), "pole", "parkingfail", {8, 1.5f, -60}, {1, 3, 1});
+            obstacle(s, s.find("levels/pr_level2"), "pole", "parkingfail", {8, 1.5f, -60},
+                     {1, 3, 1});
         };
         enter(2, 2);
         tap("Canvas/canvs/start_button");

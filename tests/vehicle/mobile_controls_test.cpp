@@ -12,10 +12,12 @@ namespace {
 
 constexpr const char* kGroup = "Canvas/canvs/canGroup/";
 
-std::string control(const char* name) { return std::string(kGroup) + name; }
+std::string control(const char* name) {
+    return std::string(kGroup) + name;
+}
 
 class Controls : public LevelFixture {
-protected:
+  protected:
     void SetUp() override { enter(1, 1); }
     void step() { runtime->frame(0.02); }
     InputState& input() { return runtime->input_state(); }
