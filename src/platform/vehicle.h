@@ -164,7 +164,7 @@ class Joystick : public Behaviour {
 // The on-screen driving controls on the level's `canGroup`. The control scheme is
 // package-wide: 0 touch buttons, 1 tilt, 2 steering wheel, 3 joystick; only the controls of
 // the current scheme are shown (the pedals always). Keyboard and game controller drive in
-// every scheme: arrows or W A S D, space for the handbrake, the axes "Horizontal",
+// every scheme: arrows or W A S D (down brakes), the axes "Horizontal", "Vertical",
 // "Throttle" and "Brake". Tilt reads the accelerometer, which the desktop emulates.
 class MobileControls : public Behaviour {
   public:

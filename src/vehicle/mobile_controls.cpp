@@ -81,7 +81,7 @@ void MobileControls::fixed_update() {
     bus_->set_throttle(std::clamp(throttle, 0.0f, 1.0f));
     bus_->set_brake(std::clamp(brake, 0.0f, 1.0f));
     bus_->set_steer(clamp1(steer));
-    bus_->set_handbrake(handbrake_button_->held() || in.key("space"));
+    bus_->set_handbrake(handbrake_button_->held());
 }
 
 }  // namespace cb

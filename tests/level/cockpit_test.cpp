@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "level/gameplay.h"
+#include "level/hold_button.h"
 #include "level/level_fixture.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
@@ -94,6 +95,16 @@ TEST_F(Cockpit, TheHornSoundsWhileHeld) {
     frames(10);
     EXPECT_TRUE(playing("sounds/horn_sound"));
     release(ui("horn_button"));
+    EXPECT_FALSE(playing("sounds/horn_sound"));
+}
+
+TEST_F(Cockpit, TheHornKeySoundsItToo) {
+    at(ui("horn_button")).get_component<HoldButton>()->key = "h";
+    runtime->input_state().keys["h"] = true;
+    frames(2);
+    EXPECT_TRUE(playing("sounds/horn_sound"));
+    runtime->input_state().keys.clear();
+    frames(1);
     EXPECT_FALSE(playing("sounds/horn_sound"));
 }
 

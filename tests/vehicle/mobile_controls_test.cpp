@@ -101,11 +101,14 @@ TEST_F(Controls, KeysAndAxesDriveInEveryScheme) {
         input().axes.clear();
         input().keys["s"] = true;
         input().axes["Horizontal"] = 0.3f;
-        input().keys["space"] = true;
         step();
         EXPECT_FLOAT_EQ(bus().brake(), 1) << scheme;
         EXPECT_FLOAT_EQ(bus().steer(), 0.3f) << scheme;
-        EXPECT_TRUE(bus().handbrake()) << scheme;
+        EXPECT_FALSE(bus().handbrake()) << scheme;
+        input().keys.clear();
+        input().axes["Brake"] = 0.5f;
+        step();
+        EXPECT_FLOAT_EQ(bus().brake(), 0.5f) << scheme;
         input().keys.clear();
         input().axes.clear();
     }
