@@ -88,6 +88,8 @@ void Headless::launch() {
     app_ = std::make_unique<App>(paths_, env_, [this](const std::string& what) {
         if (options_.trace) out_ << what << '\n';
     });
+    app_->runtime().input_state().screen = {static_cast<float>(options_.window_width),
+                                            static_cast<float>(options_.window_height)};
     quit_ = false;
 }
 
@@ -99,6 +101,7 @@ void Headless::frames(long n) {
     require_app("run");
     const double dt = 1.0 / options_.fps;
     for (long i = 0; i < n; ++i) {
+        if (before_frame) before_frame(*app_);
         app_->frame(dt);
         if (app_->runtime().quit_requested()) {
             if (app_->runtime().trace) app_->runtime().trace("app quit");
@@ -110,6 +113,7 @@ void Headless::frames(long n) {
 }
 
 int Headless::run_until_quit(double max_seconds) {
+    int status = 0;
     try {
         launch();
         frames(std::lround(max_seconds * options_.fps));
@@ -118,13 +122,15 @@ int Headless::run_until_quit(double max_seconds) {
         return 2;
     } catch (const Failure& f) {
         err_ << f.message << '\n';
-        return 1;
+        status = 1;
     }
-    return 0;
+    if (app_ && at_end) at_end(*app_);
+    return status;
 }
 
 int Headless::run(const std::vector<ScriptCommand>& script) {
     int line = 0;
+    int status = 0;
     try {
         launch();
         for (const auto& c : script) {
@@ -136,10 +142,11 @@ int Headless::run(const std::vector<ScriptCommand>& script) {
         return 2;
     } catch (const Failure& f) {
         err_ << "line " << line << ": " << f.message << '\n';
-        return 1;
+        status = 1;
     }
+    if (app_ && at_end) at_end(*app_);
     if (app_) app_.reset();
-    return 0;
+    return status;
 }
 
 int Headless::run_line(const std::string& line) {
