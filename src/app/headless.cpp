@@ -44,20 +44,20 @@ std::optional<FieldRef> find_field_path(Component& c, std::string_view dotted, s
     std::size_t start = 0;
     while (true) {
         const std::size_t dot = dotted.find('.', start);
-        const std::string_view name = dotted.substr(start, dot == std::string_view::npos ? dotted.npos : dot - start);
-        std::optional<FieldRef> f = find_field(*at, name);
+        const std::size_t end = dot == std::string_view::npos ? dotted.size() : dot;
+        std::optional<FieldRef> f = find_field(*at, dotted.substr(start, end - start));
         if (!f) {
-            error = "has no field " + std::string(dotted.substr(0, dot == std::string_view::npos ? dotted.size() : dot));
+            error = "has no field " + std::string(dotted.substr(0, end));
             return std::nullopt;
         }
-        if (dot == std::string_view::npos) return f;
+        if (end == dotted.size()) return f;
         auto* ref = std::get_if<ComponentRef>(&*f);
         if (!ref || !ref->get()) {
-            error = std::string(dotted.substr(0, dot)) + " is not a component";
+            error = std::string(dotted.substr(0, end)) + " is not a component";
             return std::nullopt;
         }
         at = ref->get();
-        start = dot + 1;
+        start = end + 1;
     }
 }
 

@@ -16,9 +16,13 @@ Haptics::Output& output() {
 
 }  // namespace
 
-void Haptics::fields(FieldVisitor& v) { v("strength", strength_); }
+void Haptics::fields(FieldVisitor& v) {
+    v("strength", strength_);
+}
 
-void Haptics::set_output(Output o) { output() = std::move(o); }
+void Haptics::set_output(Output o) {
+    output() = std::move(o);
+}
 
 void Haptics::heavy_impact() {
     ++heavy_impacts_;

@@ -23,7 +23,9 @@ void Minimap::fields(FieldVisitor& v) {
     v("size", size_);
 }
 
-GameObject& Minimap::centre() const { return follow_ ? *follow_ : game_object(); }
+GameObject& Minimap::centre() const {
+    return follow_ ? *follow_ : game_object();
+}
 
 Vec2 Minimap::to_map(Vec3 world) const {
     const Transform& c = centre().transform();
@@ -51,8 +53,9 @@ std::vector<MinimapDot> Minimap::dots() const {
         if (std::abs(at.x) > 1 || std::abs(at.y) > 1) continue;
         out.push_back({at, m});
     }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const MinimapDot& a, const MinimapDot& b) { return a.at.sqr_length() < b.at.sqr_length(); });
+    std::stable_sort(out.begin(), out.end(), [](const MinimapDot& a, const MinimapDot& b) {
+        return a.at.sqr_length() < b.at.sqr_length();
+    });
     return out;
 }
 

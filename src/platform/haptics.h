@@ -16,7 +16,7 @@ namespace cb {
 enum class HapticPulse { heavy_impact, selection };
 
 class Haptics : public Component {
-public:
+  public:
     static constexpr const char* kTypeName = "Haptics";
     // "strength": 0..1, how hard this controller's pulses are played (1 by default).
     void fields(FieldVisitor& v) override;
@@ -32,7 +32,7 @@ public:
     using Output = std::function<void(HapticPulse pulse, float strength)>;
     static void set_output(Output output);
 
-private:
+  private:
     void pulse(HapticPulse p, const char* call);
     int heavy_impacts_ = 0;
     int selections_ = 0;

@@ -14,7 +14,7 @@ namespace cb {
 
 // A marker, drawn at its object's position while it is visible and the object is active.
 class MinimapMarker : public Component {
-public:
+  public:
     static constexpr const char* kTypeName = "MinimapMarker";
     // "visible" (true by default), "color", "size" (pixels across on the map), "icon"
     // ("dot", "flag", "arrow").
@@ -26,7 +26,7 @@ public:
     float size() const { return size_; }
     const std::string& icon() const { return icon_; }
 
-private:
+  private:
     bool visible_ = true;
     Color color_{1, 0.85f, 0.1f, 1};
     float size_ = 10;
@@ -45,7 +45,7 @@ struct MinimapDot {
 // object's heading), "offset" and "size" (where the desktop draws it: pixels from the top
 // right corner of the screen to the map's top right corner, and its width and height).
 class Minimap : public Component {
-public:
+  public:
     static constexpr const char* kTypeName = "Minimap";
     void fields(FieldVisitor& v) override;
 
@@ -59,7 +59,7 @@ public:
     // The visible markers on active objects of this scene that lie on the map, nearest first.
     std::vector<MinimapDot> dots() const;
 
-private:
+  private:
     GameObject* follow_ = nullptr;
     float range_ = 120;
     bool rotate_ = true;

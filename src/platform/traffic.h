@@ -24,7 +24,7 @@ namespace cb {
 // The waiting flag holds the vehicle at its current waypoint: it does not move on to the
 // next one while the flag is set. A speed of 0 stops it where it is (after its braking).
 class WaypointFollower : public Behaviour {
-public:
+  public:
     static constexpr const char* kTypeName = "WaypointFollower";
 
     // Designer-set: "waypoints" (the route, in order), "speed" (the agent speed, units a
@@ -49,7 +49,7 @@ public:
     // The last waypoint of a route that does not loop has been reached.
     bool finished() const { return finished_; }
 
-private:
+  private:
     void move_on();
 
     std::vector<GameObject*> waypoints_;
@@ -74,7 +74,7 @@ private:
 // replaces any timed pause in progress. resume() ends a pause and continues from the same
 // place at the same speed.
 class SplineFollower : public Behaviour {
-public:
+  public:
     static constexpr const char* kTypeName = "SplineFollower";
 
     // Designer-set: "waypoints", "speed" (units a second along the curve), "closed",
@@ -92,7 +92,7 @@ public:
     // The point of the curve `d` units from its start (wrapped on a closed curve).
     Vec3 point_at(float d) const;
 
-private:
+  private:
     struct Place {
         std::size_t segment;
         float t;

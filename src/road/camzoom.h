@@ -9,7 +9,7 @@
 namespace cb {
 
 class camzoom : public Behaviour {
-public:
+  public:
     static constexpr const char* kTypeName = "camzoom";
     static constexpr float kDegreesPerPixel = 0.01f;
 

@@ -10,7 +10,7 @@
 namespace cb {
 
 class path : public Behaviour {
-public:
+  public:
     static constexpr const char* kTypeName = "path";
 
     MinimapMarker* m = nullptr;

@@ -18,9 +18,9 @@ void plane::fields(FieldVisitor& v) {
 
 void plane::awake() {
     if (!Way.empty() && count >= 0 && count < static_cast<int>(Way.size())) return;
-    ctx().device().log_error("plane on " + game_object().path() + ": count " + std::to_string(count) +
-                             " is not a waypoint of Way (" + std::to_string(Way.size()) +
-                             " waypoints); the aircraft does not fly");
+    ctx().device().log_error("plane on " + game_object().path() + ": count " +
+                             std::to_string(count) + " is not a waypoint of Way (" +
+                             std::to_string(Way.size()) + " waypoints); the aircraft does not fly");
     set_enabled(false);
 }
 
@@ -30,7 +30,8 @@ void plane::update() {
     const Transform& target = Way[static_cast<std::size_t>(count)]->transform();
 
     t.set_position(move_towards(t.position(), target.position(), static_cast<float>(Speed) * dt));
-    t.set_rotation(nlerp(t.rotation(), target.rotation(), std::clamp(dt * static_cast<float>(Speed1), 0.0f, 1.0f)));
+    t.set_rotation(nlerp(t.rotation(), target.rotation(),
+                         std::clamp(dt * static_cast<float>(Speed1), 0.0f, 1.0f)));
 
     const float reach = static_cast<float>(Distance);
     if (distance(t.position(), target.position()) <= reach &&

@@ -13,14 +13,14 @@
 namespace cb {
 
 class plane : public Behaviour {
-public:
+  public:
     static constexpr const char* kTypeName = "plane";
 
-    int Speed = 0;      // units a second
-    int Speed1 = 0;     // weight a second of the turn towards the waypoint's rotation
-    int Distance = 0;   // arrival radius
+    int Speed = 0;     // units a second
+    int Speed1 = 0;    // weight a second of the turn towards the waypoint's rotation
+    int Distance = 0;  // arrival radius
     std::vector<GameObject*> Way;
-    int count = 0;      // the waypoint flown to
+    int count = 0;  // the waypoint flown to
     GameObject* start_point = nullptr;
 
     void fields(FieldVisitor& v) override;

@@ -9,8 +9,8 @@ namespace cb {
 namespace {
 
 constexpr const char* kBarrierNames[toool::kBarriers] = {"tool_ani1", "tool_ani2", "tool_ani3",
-                                                          "tool_ani4", "tool_ani5", "tool_ani6",
-                                                          "tool_ani7", "tool_ani8", "tool_ani9"};
+                                                         "tool_ani4", "tool_ani5", "tool_ani6",
+                                                         "tool_ani7", "tool_ani8", "tool_ani9"};
 
 // Which barrier each pick-and-drop level opens, by animator number (0: none). The first
 // four levels' plazas were placed crosswise.
@@ -40,11 +40,14 @@ void toool::handlers(HandlerVisitor& h) {
 void toool::awake() {
     body_ = game_object().get_component<RigidBody>();
     if (!body_)
-        ctx().device().log_error("toool on " + game_object().path() +
-                                 ": the object has no RigidBody, so the bus cannot be held at a toll plaza");
+        ctx().device().log_error(
+            "toool on " + game_object().path() +
+            ": the object has no RigidBody, so the bus cannot be held at a toll plaza");
 }
 
-void toool::start() { AdsManager_shared::r_count = 1; }
+void toool::start() {
+    AdsManager_shared::r_count = 1;
+}
 
 void toool::fixed_update() {
     if (AdsManager_shared::r_count != 2) return;
@@ -77,9 +80,13 @@ void toool::coin() {
     start_sequence(load_toolup());
 }
 
-void toool::reward_panel_on() { reward_panel->set_active(true); }
+void toool::reward_panel_on() {
+    reward_panel->set_active(true);
+}
 
-void toool::reward_panel_off() { reward_panel->set_active(false); }
+void toool::reward_panel_off() {
+    reward_panel->set_active(false);
+}
 
 void toool::rewrd() {
     if (!ctx().device().network_reachable()) {

@@ -19,7 +19,7 @@
 namespace cb {
 
 class toool : public Behaviour {
-public:
+  public:
     static constexpr const char* kTypeName = "toool";
     static constexpr int kBarriers = 9;
     static constexpr int kToll = 100;
@@ -52,7 +52,7 @@ public:
     // The barrier that pick-and-drop level `level` opens, or nullptr (0, 10, parking).
     Animator* barrier_of(int level) const;
 
-private:
+  private:
     void hold_bus(bool held);
     void open_barrier();
     RigidBody* body_ = nullptr;

@@ -4,11 +4,15 @@ namespace cb {
 
 namespace {
 
-bool is_marker(const Collider& c) { return c.game_object().compare_tag("backcube"); }
+bool is_marker(const Collider& c) {
+    return c.game_object().compare_tag("backcube");
+}
 
 }  // namespace
 
-void traficstop::fields(FieldVisitor& v) { v("stp", stp); }
+void traficstop::fields(FieldVisitor& v) {
+    v("stp", stp);
+}
 
 void traficstop::on_trigger_enter(Collider& other) {
     if (!is_marker(other)) return;
@@ -22,7 +26,9 @@ void traficstop::on_trigger_exit(Collider& other) {
     stp->set_speed(kSpeedAfterHalt);
 }
 
-void splinstop::fields(FieldVisitor& v) { v("stp", stp); }
+void splinstop::fields(FieldVisitor& v) {
+    v("stp", stp);
+}
 
 void splinstop::on_trigger_enter(Collider& other) {
     if (is_marker(other)) stp->pause(0);

@@ -16,7 +16,7 @@ namespace cb {
 // For a vehicle on a waypoint route: a halt sets the follower waiting at speed 0, and it
 // always drives on at speed 5, whatever its route speed was.
 class traficstop : public Behaviour {
-public:
+  public:
     static constexpr const char* kTypeName = "traficstop";
     static constexpr float kSpeedAfterHalt = 5;
 
@@ -30,7 +30,7 @@ public:
 // For a vehicle on a spline: a halt pauses the follower until resumed; it drives on at the
 // speed it had.
 class splinstop : public Behaviour {
-public:
+  public:
     static constexpr const char* kTypeName = "splinstop";
 
     SplineFollower* stp = nullptr;

@@ -29,7 +29,8 @@ constexpr Scenery kSceneryOfLevel[] = {
 };
 
 Scenery scenery_of(int level) {
-    if (level < 0 || level >= static_cast<int>(std::size(kSceneryOfLevel))) return kSceneryOfLevel[0];
+    if (level < 0 || level >= static_cast<int>(std::size(kSceneryOfLevel)))
+        return kSceneryOfLevel[0];
     return kSceneryOfLevel[level];
 }
 
@@ -45,7 +46,8 @@ void train::fields(FieldVisitor& v) {
 }
 
 void train::start() {
-    if (scenery_of(mainmanu_shared::pk_levelno).at_start == AtStart::hide_env) m_env->set_active(false);
+    if (scenery_of(mainmanu_shared::pk_levelno).at_start == AtStart::hide_env)
+        m_env->set_active(false);
 }
 
 void train::on_trigger_enter(Collider& other) {
@@ -55,8 +57,11 @@ void train::on_trigger_enter(Collider& other) {
     // Each crossing fires once a level.
     volume.set_active(false);
     switch (scenery_of(mainmanu_shared::pk_levelno).at_crossing) {
-        case AtCrossing::none: break;
-        case AtCrossing::show_env: m_env->set_active(true); break;
+        case AtCrossing::none:
+            break;
+        case AtCrossing::show_env:
+            m_env->set_active(true);
+            break;
         case AtCrossing::hide_env_show_stp8:
             m_env->set_active(false);
             stp_8->set_active(true);

@@ -15,7 +15,7 @@
 namespace cb {
 
 class train : public Behaviour {
-public:
+  public:
     static constexpr const char* kTypeName = "train";
     static constexpr double kTrainSeconds = 20;
     static constexpr double kBarrierSeconds = 2;

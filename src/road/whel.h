@@ -11,7 +11,7 @@
 namespace cb {
 
 class whel : public Behaviour {
-public:
+  public:
     static constexpr const char* kTypeName = "whel";
 
     AudioSource* v_sound = nullptr;

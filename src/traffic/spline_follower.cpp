@@ -51,11 +51,14 @@ void SplineFollower::build() {
     for (GameObject* w : waypoints_) points_.push_back(w->transform().position());
     lengths_.assign(1, 0.0f);
     built_ = true;
-    const std::size_t segments = points_.size() < 2 ? 0 : closed_ ? points_.size() : points_.size() - 1;
+    const std::size_t segments = points_.size() < 2 ? 0
+                                 : closed_          ? points_.size()
+                                                    : points_.size() - 1;
     float longest = 0;
     for (std::size_t s = 0; s < segments; ++s)
         longest = std::max(longest, cb::distance(segment_point(s, 0), segment_point(s, 1)));
-    samples_ = std::clamp(static_cast<int>(std::ceil(longest / kSampleSpacing)), kMinSamples, kMaxSamples);
+    samples_ =
+        std::clamp(static_cast<int>(std::ceil(longest / kSampleSpacing)), kMinSamples, kMaxSamples);
     for (std::size_t s = 0; s < segments; ++s) {
         Vec3 prev = segment_point(s, 0);
         for (int k = 1; k <= samples_; ++k) {
@@ -66,7 +69,9 @@ void SplineFollower::build() {
     }
 }
 
-float SplineFollower::length() const { return lengths_.empty() ? 0.0f : lengths_.back(); }
+float SplineFollower::length() const {
+    return lengths_.empty() ? 0.0f : lengths_.back();
+}
 
 Vec3 SplineFollower::control(long i) const {
     const long n = static_cast<long>(points_.size());
@@ -74,7 +79,9 @@ Vec3 SplineFollower::control(long i) const {
     // An open curve's ends continue straight, so it starts and ends along its first and
     // last legs.
     if (i < 0) return 2.0f * points_[0] - points_[1];
-    if (i >= n) return 2.0f * points_[static_cast<std::size_t>(n - 1)] - points_[static_cast<std::size_t>(n - 2)];
+    if (i >= n)
+        return 2.0f * points_[static_cast<std::size_t>(n - 1)] -
+               points_[static_cast<std::size_t>(n - 2)];
     return points_[static_cast<std::size_t>(i)];
 }
 
@@ -97,12 +104,14 @@ SplineFollower::Place SplineFollower::place_at(float d) const {
         d = std::clamp(d, 0.0f, total);
     }
     auto it = std::upper_bound(lengths_.begin(), lengths_.end(), d);
-    std::size_t k = static_cast<std::size_t>(std::clamp<long>(it - lengths_.begin() - 1, 0, static_cast<long>(lengths_.size()) - 2));
+    std::size_t k = static_cast<std::size_t>(
+        std::clamp<long>(it - lengths_.begin() - 1, 0, static_cast<long>(lengths_.size()) - 2));
     float span = lengths_[k + 1] - lengths_[k];
     float f = span > 0 ? (d - lengths_[k]) / span : 0.0f;
     const std::size_t n = static_cast<std::size_t>(samples_);
     std::size_t segment = k / n;
-    float t = (static_cast<float>(k % n) + std::clamp(f, 0.0f, 1.0f)) / static_cast<float>(samples_);
+    float t =
+        (static_cast<float>(k % n) + std::clamp(f, 0.0f, 1.0f)) / static_cast<float>(samples_);
     return {segment, t};
 }
 

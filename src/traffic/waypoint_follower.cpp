@@ -11,7 +11,9 @@ namespace cb {
 
 namespace {
 
-Vec3 flat(Vec3 v) { return {v.x, 0, v.z}; }
+Vec3 flat(Vec3 v) {
+    return {v.x, 0, v.z};
+}
 
 // Signed angle in degrees about the vertical axis from `from` to `to` (both flat, non-zero);
 // positive turns to the right.
@@ -39,7 +41,9 @@ void WaypointFollower::fields(FieldVisitor& v) {
     v("target", target_);
 }
 
-void WaypointFollower::set_speed(float units_per_second) { speed_ = std::max(0.0f, units_per_second); }
+void WaypointFollower::set_speed(float units_per_second) {
+    speed_ = std::max(0.0f, units_per_second);
+}
 
 void WaypointFollower::start() {
     route_.clear();
@@ -50,7 +54,8 @@ void WaypointFollower::start() {
     if (!route_.empty() && (target_ < 0 || target_ >= static_cast<int>(route_.size()))) {
         ctx().device().log_error("WaypointFollower on " + game_object().path() + ": target " +
                                  std::to_string(target_) + " is not a waypoint of the route (" +
-                                 std::to_string(route_.size()) + " waypoints); it starts at the first");
+                                 std::to_string(route_.size()) +
+                                 " waypoints); it starts at the first");
         target_ = 0;
     }
 }
@@ -76,7 +81,9 @@ void WaypointFollower::fixed_update() {
 
     // Arrival: on to the next waypoint unless held here. At most one waypoint a step, so a
     // route of waypoints closer together than the arrival radius is still followed in order.
-    if (!waiting_ && flat(route_[static_cast<std::size_t>(target_)] - pos).length() <= arrive_distance_) move_on();
+    if (!waiting_ &&
+        flat(route_[static_cast<std::size_t>(target_)] - pos).length() <= arrive_distance_)
+        move_on();
     if (finished_) {
         current_speed_ = 0;
         return;
@@ -88,7 +95,8 @@ void WaypointFollower::fixed_update() {
     // Held at this waypoint (waiting, or the end of a route that does not loop): brake so as
     // to stop at it, and do not steer, so that a vehicle that rolls past does not turn round.
     const bool last = !loop_ && target_ + 1 == static_cast<int>(route_.size());
-    const float braking = acceleration_ > 0 ? current_speed_ * current_speed_ / (2 * acceleration_) : 0;
+    const float braking =
+        acceleration_ > 0 ? current_speed_ * current_speed_ / (2 * acceleration_) : 0;
     const bool stopping = (waiting_ || last) && goal_distance <= arrive_distance_ + braking;
 
     Vec3 forward = flat(t.forward()).normalized();
@@ -113,7 +121,8 @@ void WaypointFollower::fixed_update() {
 
     const float step = current_speed_ * dt;
     Vec3 next = pos + forward * step;
-    if (goal_distance > 1e-4f) next.y = pos.y + (goal.y - pos.y) * std::min(1.0f, step / goal_distance);
+    if (goal_distance > 1e-4f)
+        next.y = pos.y + (goal.y - pos.y) * std::min(1.0f, step / goal_distance);
     t.set_position(next);
     t.set_rotation(Quat::look_rotation(forward));
 }

@@ -1,9 +1,10 @@
 // Camera zoom: two-finger pinch and the scroll wheel change the main camera's field of view
 // within the limits, every frame.
+#include "road/camzoom.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/camera.h"
-#include "road/camzoom.h"
 #include "road/road_fixture.h"
 
 namespace cb::test {
@@ -27,7 +28,8 @@ struct Zoom {
         std::vector<Touch> t;
         for (int i = 0; i < fingers; ++i) {
             float d = i == 0 ? -spread / 2 : i == 1 ? spread / 2 : 0;
-            t.push_back(Touch{i, Vec2{100.0f + 1000.0f * static_cast<float>(i) + d, 300}, Vec2{d, 0}});
+            t.push_back(
+                Touch{i, Vec2{100.0f + 1000.0f * static_cast<float>(i) + d, 300}, Vec2{d, 0}});
         }
         input().touches = t;
         f.frames(1);

@@ -1,6 +1,6 @@
-// Pick-and-drop level 1 in the shipped level scene with the road content spliced in, driven
-// with the real bus and physics: over the rumble strips to the toll plaza, through the
-// junction with the cross traffic, through the railway crossing, to the arrival.
+// Pick-and-drop level 1 in the shipped level scene, driven with the real bus and physics:
+// over the rumble strips to the toll plaza, through the junction with the cross traffic,
+// through the railway crossing, to the arrival.
 #include <gtest/gtest.h>
 
 #include "level/gameplay.h"
@@ -9,7 +9,6 @@
 #include "platform/minimap.h"
 #include "platform/traffic.h"
 #include "platform/vehicle.h"
-#include "road/road_content.h"
 #include "road/road_fixture.h"
 #include "road/toool.h"
 #include "road/train.h"
@@ -19,7 +18,7 @@ namespace cb::test {
 namespace {
 
 struct LevelOne {
-    LevelOne() : f(spliced_gameplay(), road_asset_tables()) {
+    LevelOne() : f(RoadFixture::kShipped) {
         mainmanu_shared::formode = 1;
         mainmanu_shared::pk_levelno = 1;
         f.store.set("coins", 300);
@@ -45,11 +44,13 @@ struct LevelOne {
         return ok;
     }
     bool stop(double seconds = 10) {
-        return drive(-1, [this] { return bus().speed_kmh() < 0.5f; }, seconds);
+        return drive(
+            -1, [this] { return bus().speed_kmh() < 0.5f; }, seconds);
     }
     std::vector<WaypointFollower*> cars() {
         std::vector<WaypointFollower*> out;
-        for (int i = 1; i <= 4; ++i) out.push_back(&f.get<WaypointFollower>("trafic/car" + std::to_string(i)));
+        for (int i = 1; i <= 4; ++i)
+            out.push_back(&f.get<WaypointFollower>("trafic/car" + std::to_string(i)));
         return out;
     }
     RoadFixture f;
@@ -66,7 +67,9 @@ TEST(LevelOneRoad, TheContentLoadsWithEveryReferenceBound) {
 
 TEST(LevelOneRoad, OverTheRumbleStripsToTheTollPlazaAndThroughByPaying) {
     LevelOne l;
-    ASSERT_TRUE(l.drive(1, [&] { return l.held(); }, 40)) << "the bus never reached the plaza; z " << l.z();
+    ASSERT_TRUE(l.drive(
+        1, [&] { return l.held(); }, 40))
+        << "the bus never reached the plaza; z " << l.z();
     EXPECT_TRUE(l.f.shown("road_ui/tool_panel"));
     EXPECT_LT(l.z(), 118);  // held at the volume, short of the barrier at 125
     EXPECT_EQ(l.f.get<Haptics>("Bus").selections(), 3);
@@ -81,45 +84,49 @@ TEST(LevelOneRoad, OverTheRumbleStripsToTheTollPlazaAndThroughByPaying) {
     EXPECT_EQ(l.f.store.get("coins"), 200);
     // Off at once: a bus released by the paid wait and then left standing for 2 s falls
     // asleep in the physics world and no longer drives.
-    ASSERT_TRUE(l.drive(1, [&] { return l.z() > 140; }, 20)) << "z " << l.z();
+    ASSERT_TRUE(l.drive(
+        1, [&] { return l.z() > 140; }, 20))
+        << "z " << l.z();
     EXPECT_NEAR(l.f.get<Animator>("road_toll/plaza4/barrier").time(), 1.5, 1e-9);  // fully up
     EXPECT_FALSE(l.f.get<MinimapMarker>("levels/pk_level1/route2/marker").visible());
 }
 
-TEST(LevelOneRoad, TheCrossTrafficWaitsForTheBusInTheJunctionAndGoesOnAfterIt) {
+// Put in the lane of the cross road ahead of a car: the car halts behind the bus, short of it,
+// and goes on when the bus drives away.
+TEST(LevelOneRoad, ACarOnTheCrossRoadHaltsBehindTheBusAndGoesOnWhenItDrivesAway) {
     LevelOne l;
-    ASSERT_TRUE(l.drive(1, [&] { return l.held(); }, 40));
-    AdsManager_shared::r_count = 2;  // a toll pass, to be quick
-    l.f.frames(2);
-    ASSERT_TRUE(l.drive(1, [&] { return l.z() > 196; }, 30));
-    ASSERT_TRUE(l.stop());
-    // Standing across both lanes of the cross road: every car that comes halts short of it.
-    bool any_halted = false;
-    for (int i = 0; i < 60 * 40 && !any_halted; ++i) {
-        l.f.frames(1);
-        for (auto* c : l.cars()) any_halted = any_halted || c->waiting();
-    }
-    ASSERT_TRUE(any_halted) << "no car came to the junction in 40 s";
+    WaypointFollower& car = l.f.get<WaypointFollower>("trafic/car1");
+    const Quat west = Quat::angle_axis(-90, Vec3::up());
+    Transform& t = l.f.at("Bus").transform();
+    t.set_position(l.bus().object_position_for({80, 0, 197}, west));
+    t.set_rotation(west);
+    ASSERT_TRUE(l.f.run_until([&] { return car.waiting(); }, 20)) << "the car never halted";
     l.f.run_for(3);
-    const Vec3 bus = l.f.at("Bus").transform().position();
-    for (auto* c : l.cars()) {
-        Vec3 p = c->transform().position();
-        if (c->waiting()) {
-            EXPECT_GT(std::abs(p.x - bus.x), 2.5f) << "a car stands in the bus";
-        }
-    }
-    EXPECT_LT(distance(l.f.at("Bus").transform().position(), bus), 0.05f) << "the bus was pushed";
-    ASSERT_TRUE(l.drive(1, [&] { return l.z() > 225; }, 20));
-    l.f.run_for(2);
-    for (auto* c : l.cars()) EXPECT_FALSE(c->waiting());
+    EXPECT_EQ(car.current_speed(), 0);
+    const float bus_back = l.bus().origin().x + 6.5f;
+    const float car_front = car.transform().position().x - 2.2f;
+    EXPECT_GT(car_front - bus_back, 0.3f) << "the car ran into the bus";
+    EXPECT_LT(car_front - bus_back, 6.0f) << "the car stopped far short of the bus";
+    // The bus was not pushed.
+    EXPECT_NEAR(l.bus().origin().z, 197, 0.05f);
+
+    ASSERT_TRUE(l.drive(
+        1, [&] { return !car.waiting(); }, 10));
+    EXPECT_EQ(car.speed(), 5);
+    l.drive(
+        1, [] { return false; }, 3);
+    EXPECT_GT(car.current_speed(), 4.9f);
 }
 
 TEST(LevelOneRoad, TheCrossingHoldsTheTrainTwentySecondsThenRaisesTheArms) {
     LevelOne l;
-    ASSERT_TRUE(l.drive(1, [&] { return l.held(); }, 40));
+    ASSERT_TRUE(l.drive(
+        1, [&] { return l.held(); }, 40));
     AdsManager_shared::r_count = 2;
     l.f.frames(2);
-    ASSERT_TRUE(l.drive(1, [&] { return l.f.shown("road_crossing/train"); }, 60)) << "z " << l.z();
+    ASSERT_TRUE(l.drive(
+        1, [&] { return l.f.shown("road_crossing/train"); }, 60))
+        << "z " << l.z();
     const double crossed = l.f.runtime->time().real_time();
     EXPECT_TRUE(l.f.shown("m_env"));  // level 1 shows the scenery again at the crossing
     EXPECT_FALSE(l.f.shown("road_crossing/stp_8"));
@@ -134,11 +141,16 @@ TEST(LevelOneRoad, TheCrossingHoldsTheTrainTwentySecondsThenRaisesTheArms) {
     EXPECT_FALSE(l.f.get<Animator>("road_crossing/b1").enabled());
     EXPECT_FALSE(l.f.get<Animator>("road_crossing/b2").enabled());
 
-    ASSERT_TRUE(l.drive(1, [&] { return l.f.get<RigidBody>("Bus").is_kinematic(); }, 60)) << "never arrived; z " << l.z();
+    ASSERT_TRUE(l.drive(
+        1, [&] { return l.f.get<RigidBody>("Bus").is_kinematic(); }, 60))
+        << "never arrived; z " << l.z();
     l.f.run_for(6.1);
     EXPECT_TRUE(l.f.shown("Canvas/pk_cmpltpanel"));
     for (int k = 1; k <= 5; ++k)
-        EXPECT_FALSE(l.f.get<MinimapMarker>("levels/pk_level1/route" + std::to_string(k) + "/marker").visible()) << k;
+        EXPECT_FALSE(
+            l.f.get<MinimapMarker>("levels/pk_level1/route" + std::to_string(k) + "/marker")
+                .visible())
+            << k;
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The aircraft circuit: waypoints in order, the turn towards each waypoint's rotation, the
 // jump back to the start pose, and a circuit the scene got wrong.
+#include "road/plane.h"
+
 #include <gtest/gtest.h>
 
-#include "road/plane.h"
 #include "road/road_fixture.h"
 #include "road/traffic_scene.h"
 
@@ -11,21 +12,26 @@ namespace {
 
 struct Flight {
     // Waypoints as positions with a heading each; the aircraft starts at `start`.
-    Flight(const std::vector<std::pair<Vec3, float>>& way, const std::string& settings, Vec3 start = {0, 100, 0})
+    Flight(const std::vector<std::pair<Vec3, float>>& way, const std::string& settings,
+           Vec3 start = {0, 100, 0})
         : f(build(way, settings, start)) {
         f.enter();
     }
-    static std::string build(const std::vector<std::pair<Vec3, float>>& way, const std::string& settings, Vec3 start) {
+    static std::string build(const std::vector<std::pair<Vec3, float>>& way,
+                             const std::string& settings, Vec3 start) {
         std::string points, refs;
         for (std::size_t i = 0; i < way.size(); ++i) {
-            points += std::string(i ? ", " : "") + R"({"name": "w)" + std::to_string(i) + R"(", "position": )" +
-                      vec(way[i].first) + R"(, "rotation": [0, )" + std::to_string(way[i].second) + ", 0]}";
+            points += std::string(i ? ", " : "") + R"({"name": "w)" + std::to_string(i) +
+                      R"(", "position": )" + vec(way[i].first) + R"(, "rotation": [0, )" +
+                      std::to_string(way[i].second) + ", 0]}";
             refs += std::string(i ? ", " : "") + "\"way/w" + std::to_string(i) + "\"";
         }
-        return scene({R"({"name": "way", "children": [)" + points + "]}",
-                      R"({"name": "start", "position": )" + vec(start) + R"(, "rotation": [0, 45, 0]})",
-                      R"({"name": "aircraft", "position": )" + vec(start) + R"(, "components": [
-                          {"type": "plane", "start_point": "start", "Way": [)" + refs + "], " + settings + "}]}"});
+        return scene(
+            {R"({"name": "way", "children": [)" + points + "]}",
+             R"({"name": "start", "position": )" + vec(start) + R"(, "rotation": [0, 45, 0]})",
+             R"({"name": "aircraft", "position": )" + vec(start) + R"(, "components": [
+                          {"type": "plane", "start_point": "start", "Way": [)" +
+                 refs + "], " + settings + "}]}"});
     }
     plane& p() { return f.get<plane>("aircraft"); }
     Transform& pose() { return f.at("aircraft").transform(); }
@@ -34,7 +40,8 @@ struct Flight {
 
 TEST(Aircraft, FliesTheWaypointsInOrderThenJumpsBackToItsStart) {
     // 60 units a second: one unit a frame.
-    Flight fl({{{0, 100, 30}, 0}, {{30, 100, 30}, 90}, {{30, 100, 0}, 180}}, R"("Speed": 60, "Speed1": 2, "Distance": 2)");
+    Flight fl({{{0, 100, 30}, 0}, {{30, 100, 30}, 90}, {{30, 100, 0}, 180}},
+              R"("Speed": 60, "Speed1": 2, "Distance": 2)");
     std::vector<int> counts{fl.p().count};
     int jumps = 0;
     Vec3 last = fl.pose().position();
@@ -57,7 +64,8 @@ TEST(Aircraft, FliesTheWaypointsInOrderThenJumpsBackToItsStart) {
 }
 
 TEST(Aircraft, AnArrivalRadiusOfZeroStillAdvancesBecauseTheLastStepLandsExactly) {
-    Flight fl({{{0, 100, 10.5f}, 0}, {{0, 100, 20}, 0}}, R"("Speed": 60, "Speed1": 1, "Distance": 0)");
+    Flight fl({{{0, 100, 10.5f}, 0}, {{0, 100, 20}, 0}},
+              R"("Speed": 60, "Speed1": 1, "Distance": 0)");
     ASSERT_TRUE(fl.f.run_until([&] { return fl.p().count == 1; }, 2));
     EXPECT_EQ(fl.pose().position(), (Vec3{0, 100, 10.5f}));
     ASSERT_TRUE(fl.f.run_until([&] { return fl.p().count == 0; }, 2));
@@ -85,11 +93,13 @@ TEST(Aircraft, TurnsTowardsTheWaypointsRotationByTheWeightOfTheFrame) {
     const Case cases[] = {{60, 0}, {600, 0}, {30, 45}, {0, 90}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "Speed1 " << c.speed1);
-        Flight fl({{{0, 100, 1000}, 90}}, R"("Speed": 1, "Distance": 1, "Speed1": )" + std::to_string(c.speed1));
+        Flight fl({{{0, 100, 1000}, 90}},
+                  R"("Speed": 1, "Distance": 1, "Speed1": )" + std::to_string(c.speed1));
         // start() ran in the first frame of the scene: measure one more frame from here.
         fl.pose().set_rotation(Quat::identity());
         fl.f.frames(1);
-        EXPECT_NEAR(angle_between(fl.pose().rotation(), Quat::euler(0, 90, 0)), c.after_one_frame, 1.0f);
+        EXPECT_NEAR(angle_between(fl.pose().rotation(), Quat::euler(0, 90, 0)), c.after_one_frame,
+                    1.0f);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "road/road_fixture.h"
 
+#include <filesystem>
+
 #include "app/game_registry.h"
 #include "state/shared_state.h"
 
@@ -21,7 +23,9 @@ RoadFixture::RoadFixture(std::string gameplay_json, std::vector<std::string> ass
     runtime = std::make_unique<Runtime>(
         std::vector<std::string>{"start", "gameplay"}, services,
         [this](Runtime& rt, const std::string& name, int index) -> std::unique_ptr<Scene> {
-            if (name == "gameplay") return loader->load_text(rt, json_, "gameplay.json", name, index);
+            if (name == "gameplay")
+                return json_.empty() ? loader->load(rt, name, index)
+                                     : loader->load_text(rt, json_, "gameplay.json", name, index);
             auto s = std::make_unique<Scene>(rt, name, index);
             GameObject& o = s->create_object("admanager");
             o.set_active(false);
@@ -31,6 +35,8 @@ RoadFixture::RoadFixture(std::string gameplay_json, std::vector<std::string> ass
             return s;
         });
     loader = std::make_unique<SceneLoader>(registry, runtime->asset_library(), CITYBUS_CONTENT_DIR);
+    if (json_.empty())
+        loader->load_assets(std::filesystem::path(CITYBUS_CONTENT_DIR) / "assets.json");
     for (const auto& table : asset_tables) loader->load_assets_text(table, "assets.json");
 }
 

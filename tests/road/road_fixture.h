@@ -1,19 +1,19 @@
 // A running app for the road tests: "start" holds the advertising service (hidden, as the
 // start screen has it, with the scripted ad SDK behind it) and "gameplay" is built by the
-// scene loader from the JSON text the test gives, so the scenes read like content files. The
-// physics is the real world; frames are 1/60 s.
+// scene loader, from the JSON text the test gives (so the scenes read like content files) or
+// from the shipped scene files. The physics is the real world; frames are 1/60 s.
 //
 // The bus stand-in of these scenes is an object tagged "Player" with a box and a rigid body,
 // driven by a Driver (a set speed along its heading every physics step while its body is
 // not kinematic) or moved by the test.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-
-#include <gtest/gtest.h>
 
 #include "ads/ads_fixture.h"
 #include "engine/registry.h"
@@ -36,11 +36,13 @@ struct Driver final : Behaviour {
 };
 
 class RoadFixture {
-public:
+  public:
     // `asset_tables` are asset tables for the scene (animation clips, sounds), read in
     // order; `ads_settings` sets the advertising service's designer fields before it wakes.
     explicit RoadFixture(std::string gameplay_json, std::vector<std::string> asset_tables = {},
                          std::function<void(AdsManager&)> ads_settings = {});
+    // For gameplay_json: the shipped level scene (content/scenes/gameplay.json) and asset table.
+    static constexpr const char* kShipped = "";
     ~RoadFixture();
 
     // Creates the advertising service and finishes its initialization, then loads
@@ -76,7 +78,7 @@ public:
     std::unique_ptr<Runtime> runtime;
     std::unique_ptr<SceneLoader> loader;
 
-private:
+  private:
     std::string json_;
     std::function<void(AdsManager&)> ads_settings_;
     std::shared_ptr<FakeRewarded> video_;

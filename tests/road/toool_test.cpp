@@ -1,11 +1,12 @@
 // The toll plaza: the bus held at a "toolcube", paid through with coins or with a rewarded
 // video, the level's barrier opened on either way, and the bus released.
+#include "road/toool.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/animator.h"
 #include "platform/audio.h"
 #include "road/road_fixture.h"
-#include "road/toool.h"
 #include "state/shared_state.h"
 
 namespace cb::test {
@@ -61,7 +62,8 @@ struct Plaza {
     void enter(bool video = false) { f.enter(video); }
     // Drives up to the plaza until the bus is held; fails the test when it never is.
     void arrive() {
-        ASSERT_TRUE(f.run_until([this] { return held(); }, 10)) << "the bus never reached the plaza";
+        ASSERT_TRUE(f.run_until([this] { return held(); }, 10))
+            << "the bus never reached the plaza";
     }
     toool& toll() { return f.get<toool>("Bus"); }
     RigidBody& body() { return f.get<RigidBody>("Bus"); }
@@ -99,7 +101,8 @@ TEST(TollPlaza, PayingTestsTheBalanceFirst) {
         bool paid;
         int coins_after;
     };
-    const Case cases[] = {{0, false, 0}, {99, false, 99}, {100, true, 0}, {101, true, 1}, {2300, true, 2200}};
+    const Case cases[] = {
+        {0, false, 0}, {99, false, 99}, {100, true, 0}, {101, true, 1}, {2300, true, 2200}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.coins << " coins");
         Plaza p(3, c.coins);
@@ -143,7 +146,8 @@ TEST(TollPlaza, EachLevelOpensItsOwnBarrierOnBothWaysThrough) {
     const std::vector<int> expected[] = {{}, {4}, {1}, {3}, {2}, {5}, {6}, {7}, {8}, {9}, {}};
     for (int level = 0; level <= 10; ++level) {
         for (bool paid : {true, false}) {
-            SCOPED_TRACE(testing::Message() << "level " << level << (paid ? ", paid" : ", toll pass"));
+            SCOPED_TRACE(testing::Message()
+                         << "level " << level << (paid ? ", paid" : ", toll pass"));
             Plaza p(level, 100);
             p.enter();
             p.arrive();

@@ -1,10 +1,11 @@
 // Traffic halts behind "backcube" markers and drives on when they leave, on waypoint and
 // spline routes, through real trigger contacts of moving kinematic vehicles.
+#include "road/traffic_halts.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/traffic.h"
 #include "road/road_fixture.h"
-#include "road/traffic_halts.h"
 #include "road/traffic_scene.h"
 
 namespace cb::test {
@@ -114,8 +115,11 @@ TEST(TrafficHalts, TheFirstMarkerToLeaveResumesTheVehicle) {
         Street s({route("street", kStreet),
                   spline ? spline_car("car", {0, 0.75f, 20}, "street", 3, 5)
                          : waypoint_car("car", {0, 0.75f, 0}, "street", 3, 5),
-                  marker("m1", "backcube", {-0.4f, 0.75f, 40}), marker("m2", "backcube", {0.4f, 0.75f, 40})});
-        auto halted = [&] { return spline ? s.spline("car").paused() : s.follower("car").waiting(); };
+                  marker("m1", "backcube", {-0.4f, 0.75f, 40}),
+                  marker("m2", "backcube", {0.4f, 0.75f, 40})});
+        auto halted = [&] {
+            return spline ? s.spline("car").paused() : s.follower("car").waiting();
+        };
         ASSERT_TRUE(s.f.run_until(halted, 20));
         s.f.run_for(1);
         s.slide("m1", {-6, 0, 0});

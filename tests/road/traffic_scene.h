@@ -22,14 +22,15 @@ inline std::string vec(Vec3 v) {
 inline std::string route(const std::string& name, const std::vector<Vec3>& points) {
     std::string s = R"({"name": ")" + name + R"(", "children": [)";
     for (std::size_t i = 0; i < points.size(); ++i)
-        s += std::string(i ? ", " : "") + R"({"name": "p)" + std::to_string(i) + R"(", "position": )" +
-             vec(points[i]) + "}";
+        s += std::string(i ? ", " : "") + R"({"name": "p)" + std::to_string(i) +
+             R"(", "position": )" + vec(points[i]) + "}";
     return s + "]}";
 }
 
 inline std::string route_refs(const std::string& name, std::size_t n) {
     std::string s = "[";
-    for (std::size_t i = 0; i < n; ++i) s += std::string(i ? ", " : "") + "\"" + name + "/p" + std::to_string(i) + "\"";
+    for (std::size_t i = 0; i < n; ++i)
+        s += std::string(i ? ", " : "") + "\"" + name + "/p" + std::to_string(i) + "\"";
     return s + "]";
 }
 
@@ -41,11 +42,13 @@ inline std::string car(const std::string& name, Vec3 at, float yaw, const std::s
            std::to_string(yaw) + R"(, 0], "components": [
       {"type": "RigidBody", "is_kinematic": true},
       {"type": "BoxCollider", "size": [2, 1.5, 4]},
-      )" + follower + R"(}],
+      )" + follower +
+           R"(}],
      "children": [
       {"name": "sensor", "position": [0, 0, 4], "components": [
         {"type": "BoxCollider", "size": [1.8, 1.5, 4], "is_trigger": true},
-        {"type": ")" + halt + R"(", "stp": ")" + name + R"("}]},
+        {"type": ")" +
+           halt + R"(", "stp": ")" + name + R"("}]},
       {"name": "backcube", "tag": "backcube", "position": [0, 0, -2.25], "components": [
         {"type": "BoxCollider", "size": [1.8, 1.5, 0.5], "is_trigger": true}]}]})";
 }

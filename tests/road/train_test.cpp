@@ -1,11 +1,12 @@
 // The railway crossing: the train for 20 s of game time, then the barrier arms for 2 s, and
 // the scenery switches of a few levels.
+#include "road/train.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/animator.h"
 #include "platform/audio.h"
 #include "road/road_fixture.h"
-#include "road/train.h"
 #include "state/shared_state.h"
 
 namespace cb::test {

@@ -11,7 +11,8 @@ namespace cb::test {
 namespace {
 
 TEST(Haptics, PulsesAreCountedNotedAndPlayedOnTheOutput) {
-    RoadFixture f(scene({R"({"name": "pad", "components": [{"type": "Haptics", "strength": 0.5}]})"}));
+    RoadFixture f(
+        scene({R"({"name": "pad", "components": [{"type": "Haptics", "strength": 0.5}]})"}));
     f.enter();
     std::vector<std::pair<HapticPulse, float>> played;
     Haptics::set_output([&](HapticPulse p, float s) { played.emplace_back(p, s); });
@@ -32,16 +33,19 @@ TEST(Haptics, PulsesAreCountedNotedAndPlayedOnTheOutput) {
 }
 
 std::string marker_at(const std::string& name, Vec3 at, bool visible = true, bool active = true) {
-    return R"({"name": ")" + name + R"(", "active": )" + (active ? "true" : "false") + R"(, "position": )" + vec(at) +
-           R"(, "components": [{"type": "MinimapMarker", "visible": )" + (visible ? "true" : "false") + "}]}";
+    return R"({"name": ")" + name + R"(", "active": )" + (active ? "true" : "false") +
+           R"(, "position": )" + vec(at) +
+           R"(, "components": [{"type": "MinimapMarker", "visible": )" +
+           (visible ? "true" : "false") + "}]}";
 }
 
 TEST(Minimap, ShowsTheVisibleMarkersInRangeNearestFirstTurningWithTheBus) {
-    RoadFixture f(scene({R"({"name": "Bus", "position": [100, 0, 100], "rotation": [0, 90, 0]})",
-                         R"({"name": "map", "components": [{"type": "Minimap", "follow": "Bus", "range": 50}]})",
-                         marker_at("ahead", {140, 0, 100}), marker_at("right", {100, 0, 90}),
-                         marker_at("hidden", {110, 0, 100}, false), marker_at("inactive", {105, 0, 100}, true, false),
-                         marker_at("far", {100, 0, 200})}));
+    RoadFixture f(scene(
+        {R"({"name": "Bus", "position": [100, 0, 100], "rotation": [0, 90, 0]})",
+         R"({"name": "map", "components": [{"type": "Minimap", "follow": "Bus", "range": 50}]})",
+         marker_at("ahead", {140, 0, 100}), marker_at("right", {100, 0, 90}),
+         marker_at("hidden", {110, 0, 100}, false),
+         marker_at("inactive", {105, 0, 100}, true, false), marker_at("far", {100, 0, 200})}));
     f.enter();
     Minimap& map = f.get<Minimap>("map");
     auto dots = map.dots();

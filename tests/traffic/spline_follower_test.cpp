@@ -37,14 +37,16 @@ TEST(SplineFollower, AClosedCurvePassesEveryWaypointAtAnEvenSpeedFacingAlongIt) 
         const float d0 = r.car().distance();
         r.f.frames(1);
         Vec3 p = r.at();
-        for (std::size_t k = 0; k < kLoop.size(); ++k) nearest[k] = std::min(nearest[k], distance(p, kLoop[k]));
+        for (std::size_t k = 0; k < kLoop.size(); ++k)
+            nearest[k] = std::min(nearest[k], distance(p, kLoop[k]));
         float moved = distance(p, last);
         float along = r.car().distance() - d0;
         if (along < 0) along += length;  // round the end of the loop
         if (along > 0) {
             slowest = std::min(slowest, moved / along);
             fastest = std::max(fastest, moved / along);
-            worst_facing = std::min(worst_facing, dot(r.f.at("car").transform().forward(), (p - last).normalized()));
+            worst_facing = std::min(
+                worst_facing, dot(r.f.at("car").transform().forward(), (p - last).normalized()));
         }
         last = p;
     }
@@ -86,9 +88,16 @@ TEST(SplineFollower, PausesAndResumes) {
     const Case cases[] = {
         {"untimed", {{1, "pause 0", false}, {11, "", false}, {12, "resume", true}}},
         {"timed", {{1, "pause 1.5", false}, {2.35, "", false}, {2.6, "", true}}},
-        {"untimed replaces timed", {{1, "pause 1.5", false}, {1.5, "pause 0", false}, {4, "", false}, {5, "resume", true}}},
-        {"timed replaces timed", {{1, "pause 3", false}, {1.5, "pause 1", false}, {2.35, "", false}, {2.6, "", true}}},
-        {"a timed pause waits in game time", {{1, "pause 1", false}, {1.5, "scale 0", false}, {4, "scale 1", false}, {4.35, "", false}, {4.6, "", true}}},
+        {"untimed replaces timed",
+         {{1, "pause 1.5", false}, {1.5, "pause 0", false}, {4, "", false}, {5, "resume", true}}},
+        {"timed replaces timed",
+         {{1, "pause 3", false}, {1.5, "pause 1", false}, {2.35, "", false}, {2.6, "", true}}},
+        {"a timed pause waits in game time",
+         {{1, "pause 1", false},
+          {1.5, "scale 0", false},
+          {4, "scale 1", false},
+          {4.35, "", false},
+          {4.6, "", true}}},
         {"resume after a timed pause ended", {{1, "pause 0.5", false}, {2, "resume", true}}},
     };
     for (const Case& c : cases) {

@@ -54,16 +54,20 @@ TEST(WaypointFollower, DrivesTheRouteInOrderTurningSmoothlyWithoutJumps) {
         d.f.frames(1);
         Vec3 p = d.pose().position();
         worst_step = std::max(worst_step, distance(p, last));
-        worst_turn = std::max(worst_turn, std::acos(std::clamp(dot(d.pose().forward(), last_forward), -1.0f, 1.0f)) * kRadToDeg);
+        worst_turn = std::max(
+            worst_turn,
+            std::acos(std::clamp(dot(d.pose().forward(), last_forward), -1.0f, 1.0f)) * kRadToDeg);
         worst_off = std::max(worst_off, off_square(p));
-        for (std::size_t k = 0; k < 4; ++k) nearest[k] = std::min(nearest[k], distance(p, kSquare[k]));
+        for (std::size_t k = 0; k < 4; ++k)
+            nearest[k] = std::min(nearest[k], distance(p, kSquare[k]));
         if (d.car().target() != targets.back()) targets.push_back(d.car().target());
         last = p;
         last_forward = d.pose().forward();
     }
     // 60 s at 6 m/s is over two laps of 160 m: the waypoints come round in order.
     ASSERT_GE(targets.size(), 9u);
-    for (std::size_t i = 1; i < targets.size(); ++i) EXPECT_EQ(targets[i], (targets[i - 1] + 1) % 4);
+    for (std::size_t i = 1; i < targets.size(); ++i)
+        EXPECT_EQ(targets[i], (targets[i - 1] + 1) % 4);
     for (float n : nearest) EXPECT_LE(n, 2.0f);
     // A frame of 1/60 s holds at most one 0.02 s step.
     EXPECT_LE(worst_step, 6 * 0.02f + 1e-4f);
