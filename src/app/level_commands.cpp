@@ -8,6 +8,7 @@
 
 #include "ads/ads_manager.h"
 #include "app/app.h"
+#include "app/field_access.h"
 #include "engine/event_system.h"
 #include "engine/physics_world.h"
 #include "engine/runtime.h"
@@ -278,17 +279,6 @@ void wheel(LevelCommandHost& h, const ScriptCommand& c) {
 
 // ---- checks
 
-class FieldFinder final : public FieldVisitor {
-  public:
-    explicit FieldFinder(std::string_view name) : name_(name) {}
-    void visit(std::string_view name, FieldRef ref) override {
-        if (name == name_ && !found) found = std::move(ref);
-    }
-    std::optional<FieldRef> found;
-
-  private:
-    std::string_view name_;
-};
 
 AudioSource* sound_of(LevelCommandHost& h, const ScriptCommand& c, const std::string& path_text) {
     auto p = *parse_field_path(path_text);
@@ -300,15 +290,14 @@ AudioSource* sound_of(LevelCommandHost& h, const ScriptCommand& c, const std::st
     std::size_t k = p.index ? static_cast<std::size_t>(*p.index) : 0;
     if (k >= all.size())
         fail(c, "only " + std::to_string(all.size()) + " live " + p.name + " behaviours");
-    FieldFinder f(p.field);
-    all[k]->fields(f);
-    if (!f.found) fail(c, p.name + " has no field " + p.field);
-    if (auto* cr = std::get_if<ComponentRef>(&*f.found)) {
+    std::optional<FieldRef> found = find_field(*all[k], p.field);
+    if (!found) fail(c, p.name + " has no field " + p.field);
+    if (auto* cr = std::get_if<ComponentRef>(&*found)) {
         if (auto* a = dynamic_cast<AudioSource*>(cr->get())) return a;
         if (Component* comp = cr->get())
             return comp->game_object().get_component_in_children<AudioSource>();
     }
-    if (auto* o = std::get_if<GameObject**>(&*f.found); o && **o)
+    if (auto* o = std::get_if<GameObject**>(&*found); o && **o)
         return (**o)->get_component_in_children<AudioSource>();
     fail(c, p.name + "." + p.field + " is not a sound source or an object with one");
 }
