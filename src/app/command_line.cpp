@@ -28,6 +28,8 @@ std::string usage_text() {
   --window WxH          window size (desktop, default 1280x720)
   --fullscreen          start in fullscreen (desktop; F11 toggles)
   --no-vsync            do not wait for the display's refresh (desktop)
+  --screenshot FILE.png draw the game offscreen on the fixed clock (with --script, its
+                        script; without, 10 s) and write the last frame as a PNG
   --help                this text
   --help-script         the scenario-script commands
 
@@ -92,18 +94,23 @@ std::variant<Options, std::string> parse_command_line(const std::vector<std::str
             auto x = v ? v->find('x') : std::string::npos;
             if (!v || x == std::string::npos || !parse_int(v->substr(0, x), o.window_width) ||
                 !parse_int(v->substr(x + 1), o.window_height) || o.window_width < 320 ||
-                o.window_height < 200)
-                return "--window needs a size such as 1280x720 (at least 320x200)";
+                o.window_height < 200 || o.window_width > 8192 || o.window_height > 8192)
+                return "--window needs a size such as 1280x720 (from 320x200 to 8192x8192)";
         } else if (a == "--fullscreen") {
             o.fullscreen = true;
         } else if (a == "--no-vsync") {
             o.vsync = false;
+        } else if (a == "--screenshot") {
+            auto v = value("FILE");
+            if (!v || v->empty()) return "--screenshot needs a file to write the PNG to";
+            o.screenshot = *v;
         } else {
             return "unknown option \"" + a + "\" (see citybus --help)";
         }
     }
-    // A script drives the game without a player: it always runs headless.
-    if (o.script) o.headless = true;
+    if (o.screenshot && o.headless) return "--screenshot draws with the desktop front-end; leave out --headless";
+    // A script drives the game without a player: it runs headless, or offscreen for a screenshot.
+    if (o.script && !o.screenshot) o.headless = true;
     return o;
 }
 

@@ -24,6 +24,9 @@ struct Options {
     int window_height = 720;
     bool fullscreen = false;
     bool vsync = true;
+    // Runs the desktop front-end offscreen on the fixed clock (like --headless, with the
+    // script if one is given) and writes what is on screen at the end as a PNG.
+    std::optional<std::filesystem::path> screenshot;
 };
 
 // The options, or a message saying what is wrong with the command line.

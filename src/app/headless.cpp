@@ -1,5 +1,7 @@
 #include "app/headless.h"
 
+#include "app/field_access.h"
+
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -16,50 +18,6 @@
 namespace cb {
 
 namespace {
-
-// Reads one declared field of a component by name.
-class FieldFinder final : public FieldVisitor {
-public:
-    explicit FieldFinder(std::string_view name) : name_(name) {}
-    void visit(std::string_view name, FieldRef ref) override {
-        if (name == name_ && !found) found = std::move(ref);
-    }
-    std::optional<FieldRef> found;
-
-private:
-    std::string_view name_;
-};
-
-std::optional<FieldRef> find_field(Component& c, std::string_view name) {
-    FieldFinder f(name);
-    c.fields(f);
-    return std::move(f.found);
-}
-
-// A field reached through component references: "stp.waiting" is the field `waiting` of the
-// component that the field `stp` names (a follower), "m.visible" a minimap marker's flag.
-// `error` says where the way breaks off.
-std::optional<FieldRef> find_field_path(Component& c, std::string_view dotted, std::string& error) {
-    Component* at = &c;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t dot = dotted.find('.', start);
-        const std::size_t end = dot == std::string_view::npos ? dotted.size() : dot;
-        std::optional<FieldRef> f = find_field(*at, dotted.substr(start, end - start));
-        if (!f) {
-            error = "has no field " + std::string(dotted.substr(0, end));
-            return std::nullopt;
-        }
-        if (end == dotted.size()) return f;
-        auto* ref = std::get_if<ComponentRef>(&*f);
-        if (!ref || !ref->get()) {
-            error = std::string(dotted.substr(0, end)) + " is not a component";
-            return std::nullopt;
-        }
-        at = ref->get();
-        start = end + 1;
-    }
-}
 
 std::string format_number(double v) {
     std::ostringstream s;
@@ -88,6 +46,8 @@ void Headless::launch() {
     app_ = std::make_unique<App>(paths_, env_, [this](const std::string& what) {
         if (options_.trace) out_ << what << '\n';
     });
+    app_->runtime().input_state().screen = {static_cast<float>(options_.window_width),
+                                            static_cast<float>(options_.window_height)};
     quit_ = false;
 }
 
@@ -99,6 +59,7 @@ void Headless::frames(long n) {
     require_app("run");
     const double dt = 1.0 / options_.fps;
     for (long i = 0; i < n; ++i) {
+        if (before_frame) before_frame(*app_);
         app_->frame(dt);
         if (app_->runtime().quit_requested()) {
             if (app_->runtime().trace) app_->runtime().trace("app quit");
@@ -110,6 +71,7 @@ void Headless::frames(long n) {
 }
 
 int Headless::run_until_quit(double max_seconds) {
+    int status = 0;
     try {
         launch();
         frames(std::lround(max_seconds * options_.fps));
@@ -118,13 +80,15 @@ int Headless::run_until_quit(double max_seconds) {
         return 2;
     } catch (const Failure& f) {
         err_ << f.message << '\n';
-        return 1;
+        status = 1;
     }
-    return 0;
+    if (app_ && at_end) at_end(*app_);
+    return status;
 }
 
 int Headless::run(const std::vector<ScriptCommand>& script) {
     int line = 0;
+    int status = 0;
     try {
         launch();
         for (const auto& c : script) {
@@ -136,10 +100,11 @@ int Headless::run(const std::vector<ScriptCommand>& script) {
         return 2;
     } catch (const Failure& f) {
         err_ << "line " << line << ": " << f.message << '\n';
-        return 1;
+        status = 1;
     }
+    if (app_ && at_end) at_end(*app_);
     if (app_) app_.reset();
-    return 0;
+    return status;
 }
 
 int Headless::run_line(const std::string& line) {

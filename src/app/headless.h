@@ -3,6 +3,7 @@
 // --trace), the results of `log`, and the reason a run failed.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <memory>
 
@@ -26,6 +27,11 @@ public:
 
     App* app() { return app_.get(); }
     Environment& environment() { return env_; }
+
+    // The desktop front-end's screenshot run draws through these: before every frame, and
+    // once when the run has ended (passed or failed) while the app is still there.
+    std::function<void(App&)> before_frame;
+    std::function<void(App&)> at_end;
 
 private:
     struct Failure {

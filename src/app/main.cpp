@@ -6,6 +6,9 @@
 #include "app/command_line.h"
 #include "app/headless.h"
 #include "app/script.h"
+#ifdef CITYBUS_HAVE_DESKTOP
+#include "app/desktop_front_end.h"
+#endif
 
 int main(int argc, char** argv) {
     using namespace cb;
@@ -24,12 +27,21 @@ int main(int argc, char** argv) {
         std::cout << script_help_text();
         return 0;
     }
+#ifdef CITYBUS_HAVE_DESKTOP
+    if (!options.headless && !options.screenshot) return run_desktop(options, std::cout, std::cerr);
+#else
     if (!options.headless) {
-        std::cerr << "citybus: the desktop front-end is not built yet; run with --headless\n";
+        std::cerr << "citybus: this build has no desktop front-end (CITYBUS_DESKTOP=OFF); run with --headless\n";
         return 2;
     }
-    Headless headless(options, std::cout, std::cerr);
-    if (!options.script) return headless.run_until_quit(60);
+#endif
+    if (!options.script) {
+#ifdef CITYBUS_HAVE_DESKTOP
+        if (options.screenshot) return run_screenshot(options, nullptr, std::cout, std::cerr);
+#endif
+        Headless headless(options, std::cout, std::cerr);
+        return headless.run_until_quit(60);
+    }
 
     std::stringstream text;
     if (*options.script == "-") {
@@ -48,5 +60,10 @@ int main(int argc, char** argv) {
                   << ": " << e->message << '\n';
         return 2;
     }
-    return headless.run(std::get<std::vector<ScriptCommand>>(script));
+    const auto& commands = std::get<std::vector<ScriptCommand>>(script);
+#ifdef CITYBUS_HAVE_DESKTOP
+    if (options.screenshot) return run_screenshot(options, &commands, std::cout, std::cerr);
+#endif
+    Headless headless(options, std::cout, std::cerr);
+    return headless.run(commands);
 }

@@ -878,6 +878,8 @@ struct PhysicsWorld::Impl {
     void step(double dt) {
         events.clear();
         flush();
+        // An empty world (the scene of kept objects, a menu) has nothing to step.
+        if (world.getNumCollisionObjects() == 0 && world.getNumConstraints() == 0) return;
         sync_in();
         // maxSubSteps 0: exactly one internal step of dt, no interpolation.
         world.stepSimulation(static_cast<btScalar>(dt), 0);

@@ -1,0 +1,408 @@
+#include "app/desktop_front_end.h"
+
+#include <malloc.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <thread>
+
+#include <SDL2/SDL.h>
+
+#include "app/app.h"
+#include "app/desktop_input.h"
+#include "app/desktop_overlay.h"
+#include "app/desktop_window.h"
+#include "app/headless.h"
+#include "audio/sound_output.h"
+#include "engine/scene_loader.h"
+#include "platform/behaviour.h"
+#include "platform/fields.h"
+#include "render/gl.h"
+#include "render/offscreen_target.h"
+#include "render/renderer.h"
+#include "render/screenshot.h"
+
+extern char** environ;
+
+namespace cb {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// What Esc taps, the first that has an active, interactable button: in a level the pause
+// panel's resume, else the pause button; in the menu the way back from the panel shown,
+// and from the main panel the exit question (as a phone's back button does).
+constexpr std::string_view kBackHandlers[] = {
+    "gameplay.resume",      "gameplay.pause",        "mainmanu.exittomain",
+    "mainmanu.cartomain",   "mainmanu.modetocar",    "mainmanu.picktomode",
+    "mainmanu.parkingtomode", "mainmanu.maintoexit",
+};
+// The pointer ids of taps the front-end makes for keys; the mouse is 0, fingers 1 and up.
+constexpr int kKeyPointer = 90;
+constexpr int kHornPointer = 91;
+// H holds the horn: a press on the control whose press runs this handler.
+constexpr std::string_view kHornHandler = "gameplay.horndown";
+
+// The frame cap when the game has set none: vsync alone does not hold back a window that
+// is not shown or a display that does not wait.
+constexpr int kDefaultFrameCap = 60;
+
+// How long a screenshot run without a script plays before it draws.
+constexpr double kScreenshotSeconds = 10;
+
+Button* find_button(Runtime& rt, std::string_view handler) {
+    for (Scene* s : rt.live_scenes())
+        for (const auto& o : s->objects()) {
+            if (!o->active_in_hierarchy()) continue;
+            auto* b = o->get_component<Button>();
+            if (!b || !b->enabled() || !b->interactable || !o->get_component<Rect>()) continue;
+            for (const auto& binding : b->on_click)
+                if (binding.handler == handler) return b;
+        }
+    return nullptr;
+}
+
+// Reads a behaviour's string field by name.
+class StringField final : public FieldVisitor {
+public:
+    explicit StringField(std::string_view name) : name_(name) {}
+    void visit(std::string_view name, FieldRef ref) override {
+        if (name == name_)
+            if (auto* s = std::get_if<std::string*>(&ref)) value = **s;
+    }
+    std::string value;
+
+private:
+    std::string_view name_;
+};
+
+// The shown control whose press (not click) runs `handler`: a hold button's "on_press".
+GameObject* find_hold_control(Runtime& rt, std::string_view handler) {
+    for (Scene* s : rt.live_scenes())
+        for (Behaviour* b : s->behaviours()) {
+            if (!b->is_active_and_enabled() || !b->game_object().get_component<Rect>()) continue;
+            StringField f("on_press");
+            b->fields(f);
+            if (f.value == handler) return &b->game_object();
+        }
+    return nullptr;
+}
+
+Vec2 centre_of(Runtime& rt, const GameObject& o) {
+    return EventSystem::screen_rect(*o.get_component<Rect>(), rt.input_state().screen).center();
+}
+
+// A tap at the button's centre, through the event system, so whatever lies over it takes it.
+void tap(Runtime& rt, Button& b) {
+    Vec2 at = centre_of(rt, b.game_object());
+    rt.pointer_down(kKeyPointer, at);
+    rt.pointer_up(kKeyPointer, at);
+}
+
+void go_back(Runtime& rt) {
+    for (auto handler : kBackHandlers)
+        if (Button* b = find_button(rt, handler)) {
+            tap(rt, *b);
+            return;
+        }
+}
+
+// Notices scene loads through the runtime's trace, keeping what the trace did before.
+class SceneWatch {
+public:
+    void attach(Runtime& rt) {
+        auto inner = std::move(rt.trace);
+        rt.trace = [this, inner = std::move(inner)](const std::string& what) {
+            if (what.rfind("scene ", 0) == 0) loaded_ = true;
+            if (inner) inner(what);
+        };
+    }
+    bool take() { return std::exchange(loaded_, false); }
+
+private:
+    bool loaded_ = false;
+};
+
+// Opens a web address in the desktop's browser, without a shell between.
+class UrlOpener {
+public:
+    void open(const std::string& url) {
+        reap();
+        std::string prog = "xdg-open";
+        char* argv[] = {prog.data(), const_cast<char*>(url.c_str()), nullptr};
+        pid_t pid = 0;
+        if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) == 0) children_.push_back(pid);
+    }
+    void reap() {
+        std::erase_if(children_, [](pid_t p) { return waitpid(p, nullptr, WNOHANG) != 0; });
+    }
+
+private:
+    std::vector<pid_t> children_;
+};
+
+bool has_display() {
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (w && *w);
+}
+
+AppPaths app_paths(const Options& o) {
+    AppPaths p;
+    p.data_dir = o.data_dir ? *o.data_dir : default_data_dir();
+    p.content_dir = CITYBUS_CONTENT_DIR;
+    std::error_code ec;
+    std::filesystem::create_directories(p.data_dir, ec);
+    if (o.fresh)
+        for (auto& f : game_files(p.data_dir)) std::filesystem::remove(f, ec);
+    return p;
+}
+
+}  // namespace
+
+void keep_freed_memory() {
+    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+    // Setting one threshold fixes the others; large blocks must stay in the heap too.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+}
+
+int run_desktop(const Options& o, std::ostream& out, std::ostream& err) {
+    keep_freed_memory();
+    if (!has_display()) {
+        err << "citybus: there is no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set);\n"
+               "run with --headless, or draw offscreen with --screenshot FILE.png\n";
+        return 2;
+    }
+    std::string error;
+    auto window = DesktopWindow::open({o.window_width, o.window_height, o.fullscreen, o.vsync, false}, error);
+    if (!window) {
+        err << "citybus: " << error << '\n';
+        return 2;
+    }
+
+    AppPaths paths = app_paths(o);
+    Environment env;
+    // On the desktop the player answers the consent form in its dialog.
+    env.consent = SimConsentMode::pending;
+    bool loaded = false;
+    std::unique_ptr<App> app;
+    try {
+        app = std::make_unique<App>(paths, env, [&](const std::string& what) {
+            if (what.rfind("scene ", 0) == 0) loaded = true;
+            if (o.trace) out << what << std::endl;
+            else if (what.rfind("error ", 0) == 0) err << "citybus: " << what.substr(6) << '\n';
+        });
+    } catch (const ContentError& e) {
+        err << "content error: " << e.what() << '\n';
+        return 2;
+    }
+    Runtime& rt = app->runtime();
+    UrlOpener opener;
+    rt.engine_device().opener = [&opener](const std::string& url) { opener.open(url); };
+    auto log = [&rt](const std::string& m) { rt.device().log_error(m); };
+
+    std::unique_ptr<render::Renderer> renderer;
+    try {
+        renderer = std::make_unique<render::Renderer>(paths.content_dir, log);
+    } catch (const std::exception& e) {
+        err << "citybus: " << e.what() << '\n';
+        return 2;
+    }
+    if (o.trace) out << "renderer " << window->renderer_name() << '\n';
+    SoundOutput sound(paths.content_dir, log);
+    DesktopInput input;
+    DesktopOverlay overlay(app->ad_sdk(), app->consent());
+
+    bool focused = true, minimized = false;
+    std::optional<Vec2> horn_at;
+    std::vector<SDL_FingerID> overlay_fingers;
+    bool overlay_mouse = false;
+    app->start();
+    auto last = SteadyClock::now();
+    for (bool running = true; running;) {
+        auto frame_start = SteadyClock::now();
+        double dt = std::chrono::duration<double>(frame_start - last).count();
+        last = frame_start;
+        Vec2 screen{static_cast<float>(window->width()), static_cast<float>(window->height())};
+        InputState& in = rt.input_state();
+        input.begin_frame(in);
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            bool taken = false;
+            switch (e.type) {
+                case SDL_QUIT: running = false; break;
+                case SDL_WINDOWEVENT:
+                    switch (e.window.event) {
+                        case SDL_WINDOWEVENT_FOCUS_LOST:
+                            focused = false;
+                            input.release_all(rt);
+                            break;
+                        case SDL_WINDOWEVENT_FOCUS_GAINED: focused = true; break;
+                        case SDL_WINDOWEVENT_MINIMIZED: minimized = true; break;
+                        case SDL_WINDOWEVENT_RESTORED:
+                        case SDL_WINDOWEVENT_MAXIMIZED: minimized = false; break;
+                        default: break;
+                    }
+                    break;
+                case SDL_KEYDOWN:
+                    if (e.key.repeat) break;
+                    if (e.key.keysym.scancode == SDL_SCANCODE_F11) window->toggle_fullscreen();
+                    if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE && !overlay.escape() && !overlay.blocking())
+                        go_back(rt);
+                    if (e.key.keysym.scancode == SDL_SCANCODE_H && !overlay.blocking() && !horn_at)
+                        if (GameObject* horn = find_hold_control(rt, kHornHandler)) {
+                            horn_at = centre_of(rt, *horn);
+                            rt.pointer_down(kHornPointer, *horn_at);
+                        }
+                    break;
+                case SDL_KEYUP:
+                    if (e.key.keysym.scancode == SDL_SCANCODE_H && horn_at) {
+                        rt.pointer_up(kHornPointer, *horn_at);
+                        horn_at.reset();
+                    }
+                    break;
+                case SDL_MOUSEBUTTONDOWN:
+                    if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
+                        Vec2 p;
+                        window->to_pixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y), p.x, p.y);
+                        taken = overlay_mouse = overlay.pointer_down(p, screen);
+                    }
+                    break;
+                case SDL_MOUSEBUTTONUP:
+                    if (overlay_mouse && e.button.button == SDL_BUTTON_LEFT) {
+                        Vec2 p;
+                        window->to_pixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y), p.x, p.y);
+                        overlay.pointer_up(p, screen);
+                        overlay_mouse = false;
+                        taken = true;
+                    }
+                    break;
+                case SDL_FINGERDOWN: {
+                    Vec2 p{e.tfinger.x * screen.x, (1 - e.tfinger.y) * screen.y};
+                    if (overlay.pointer_down(p, screen)) {
+                        overlay_fingers.push_back(e.tfinger.fingerId);
+                        taken = true;
+                    }
+                    break;
+                }
+                case SDL_FINGERUP:
+                    if (auto it = std::find(overlay_fingers.begin(), overlay_fingers.end(), e.tfinger.fingerId);
+                        it != overlay_fingers.end()) {
+                        overlay.pointer_up({e.tfinger.x * screen.x, (1 - e.tfinger.y) * screen.y}, screen);
+                        overlay_fingers.erase(it);
+                        taken = true;
+                    }
+                    break;
+                case SDL_FINGERMOTION:
+                    taken = std::find(overlay_fingers.begin(), overlay_fingers.end(), e.tfinger.fingerId) !=
+                            overlay_fingers.end();
+                    break;
+                default: break;
+            }
+            if (!taken) input.handle(e, rt, *window);
+        }
+        input.end_frame(in);
+        in.screen = screen;
+        env.ads.screen_width_dp = static_cast<int>(screen.x / pixels_per_dp(screen));
+
+        app->frame(dt);
+        // The window in the background is the app in the background; a full-screen ad
+        // covering the game pauses it as well (App does that).
+        bool want_paused = !focused || minimized || app->ad_sdk().current_full_screen().has_value();
+        if (rt.paused() != want_paused) rt.set_paused(want_paused);
+        if (std::exchange(loaded, false)) {
+            renderer->forget_scene_objects();
+            sound.forget_scene_objects(&rt.kept());
+        }
+        if (rt.quit_requested()) break;
+        sound.sync(rt.live_scenes(), rt.audio().master_volume(), rt.paused());
+        opener.reap();
+        if (!minimized) {
+            renderer->render(rt, window->width(), window->height(), 0,
+                             [&](render::UiBatch& b) { overlay.draw(b, renderer->font(), screen); });
+            window->swap();
+        }
+        int cap = rt.device().frame_rate_cap();
+        if (cap <= 0) cap = kDefaultFrameCap;
+        if (minimized || !focused) cap = std::min(cap, 30);
+        std::this_thread::sleep_until(frame_start + std::chrono::duration_cast<SteadyClock::duration>(
+                                                                     std::chrono::duration<double>(1.0 / cap)));
+    }
+    app.reset();
+    return 0;
+}
+
+int run_screenshot(const Options& o, const std::vector<ScriptCommand>* script, std::ostream& out, std::ostream& err) {
+    keep_freed_memory();
+    std::string error;
+    auto window = DesktopWindow::open({o.window_width, o.window_height, false, false, true}, error);
+    if (!window) {
+        err << "citybus: cannot draw offscreen: " << error << '\n';
+        return 2;
+    }
+    const int w = o.window_width, h = o.window_height;
+    render::OffscreenTarget target(w, h);
+    if (!target.complete()) {
+        err << "citybus: cannot draw offscreen: the framebuffer is incomplete\n";
+        return 2;
+    }
+    std::unique_ptr<render::Renderer> renderer;
+    Runtime* current = nullptr;
+    std::string log_before_app;
+    try {
+        renderer = std::make_unique<render::Renderer>(CITYBUS_CONTENT_DIR, [&](const std::string& m) {
+            if (current) current->device().log_error(m);
+            else err << "citybus: " << m << '\n';
+        });
+    } catch (const std::exception& e) {
+        err << "citybus: " << e.what() << '\n';
+        return 2;
+    }
+    if (o.trace) out << "renderer " << window->renderer_name() << '\n';
+
+    Headless headless(o, out, err);
+    const Vec2 screen_px{static_cast<float>(w), static_cast<float>(h)};
+    // Full-width banners are as wide as this screen, as on the desktop.
+    headless.environment().ads.screen_width_dp = static_cast<int>(screen_px.x / pixels_per_dp(screen_px));
+    SceneWatch watch;
+    headless.before_frame = [&](App& app) {
+        Runtime& rt = app.runtime();
+        // A restart in the script is a new app with a new runtime.
+        if (&rt != current) {
+            current = &rt;
+            watch.attach(rt);
+            renderer->forget_scene_objects();
+        }
+        if (watch.take()) renderer->forget_scene_objects();
+        renderer->observe(rt);
+    };
+    bool written = false;
+    std::string write_error;
+    headless.at_end = [&](App& app) {
+        current = &app.runtime();
+        DesktopOverlay overlay(app.ad_sdk(), app.consent());
+        app.runtime().input_state().screen = screen_px;
+        renderer->render(app.runtime(), w, h, target.id(),
+                         [&](render::UiBatch& b) { overlay.draw(b, renderer->font(), screen_px); });
+        glFinish();
+        written = render::write_png(*o.screenshot, render::read_pixels(target.id(), w, h), write_error);
+        current = nullptr;
+    };
+    int status = script ? headless.run(*script) : headless.run_until_quit(kScreenshotSeconds);
+    if (!written) {
+        err << "citybus: no screenshot written: " << (write_error.empty() ? "the app quit before the end" : write_error)
+            << '\n';
+        return status ? status : 2;
+    }
+    return status;
+}
+
+}  // namespace cb

@@ -1,0 +1,69 @@
+// What the simulated ad network and consent service show, drawn over the game: banners as
+// labelled test-ad rectangles at their anchors and sizes, a full-screen ad (interstitial,
+// rewarded, app-open) as an overlay with a countdown and a close button, and the consent
+// form as a dialog with Accept and Decline. While the dialog or a full-screen ad is up it
+// takes every press; a banner takes the presses on it, as a real one would.
+//
+// A full-screen ad counts down kAdSeconds of its time on screen. Closing a rewarded one
+// before the end forfeits the reward (close_current); closing it after, or closing any other
+// kind once the countdown allows it, is watching it to the end (watch_current).
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/math.h"
+#include "platform/ui.h"
+
+namespace cb {
+
+class SimAdSdk;
+class SimConsent;
+struct SimAdSettings;
+
+namespace render {
+class Font;
+class UiBatch;
+}  // namespace render
+
+class DesktopOverlay {
+public:
+    static constexpr double kAdSeconds = 5.0;
+
+    DesktopOverlay(SimAdSdk& ads, SimConsent& consent) : ads_(ads), consent_(consent) {}
+
+    // Screen pixels, origin bottom-left. True when the overlay takes the press.
+    bool pointer_down(Vec2 at, Vec2 screen);
+    bool pointer_up(Vec2 at, Vec2 screen);
+    // Esc closes a full-screen ad as its close button would, once it may be closed.
+    bool escape();
+    bool blocking() const;
+
+    void draw(render::UiBatch& out, const render::Font& font, Vec2 screen) const;
+
+    // Where things are, for drawing, hit-testing and tests.
+    struct Layout {
+        std::optional<Rect2> dialog, accept, decline;  // consent form
+        std::optional<Rect2> ad_card, ad_close;        // full-screen ad
+        bool ad_closable = false;
+        bool ad_rewarded = false;
+        double ad_seconds_left = 0;
+    };
+    Layout layout(Vec2 screen) const;
+    // The rectangles of the banners on screen, in the SDK's creation order.
+    std::vector<Rect2> banner_rects(Vec2 screen) const;
+
+private:
+    enum class Target { none, accept, decline, ad_close, banner, blocker };
+    Target hit(Vec2 at, Vec2 screen) const;
+    void activate(Target t);
+
+    SimAdSdk& ads_;
+    SimConsent& consent_;
+    Target pressed_ = Target::none;
+};
+
+// Pixels per density-independent pixel of the simulated phone: 1 at 720 pixels high.
+float pixels_per_dp(Vec2 screen);
+
+}  // namespace cb

@@ -1,0 +1,63 @@
+// One frame of the running game on the screen: cameras that render into textures first
+// (the rear-view mirror, a minimap), then the screen's camera (the highest depth, since
+// each camera clears to its sky), then the scenes' UI and whatever the front-end lays over
+// it (ads, the consent dialog). Needs a current OpenGL 3.3 core (or ES 3.0) context.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "render/atlas.h"
+#include "render/canvas_drawer.h"
+#include "render/icons.h"
+#include "render/font.h"
+#include "render/scene_renderer.h"
+#include "render/texture_cache.h"
+#include "render/ui_batch.h"
+#include "render/ui_renderer.h"
+
+namespace cb {
+class Runtime;
+}
+
+namespace cb::render {
+
+// The size of the texture a camera with a target texture draws into.
+inline constexpr int kTargetWidth = 512;
+inline constexpr int kTargetHeight = 256;
+
+class Renderer {
+public:
+    // Throws std::runtime_error when the font cannot be read or the shaders do not build.
+    Renderer(std::filesystem::path content_dir, std::function<void(const std::string&)> log_error);
+    ~Renderer();
+
+    // Draws into framebuffer `target` (0 for the window) of the given size in pixels.
+    // `overlay` adds the front-end's own UI over the scenes'.
+    void render(Runtime& rt, int width, int height, unsigned target = 0,
+                const std::function<void(UiBatch&)>& overlay = {});
+    // Keeps track of the frame without drawing it (particle bursts age), for runs that draw
+    // only their last frame.
+    void observe(Runtime& rt);
+    // Call after a scene load (see SceneRenderer::forget_scene_objects).
+    void forget_scene_objects() { scene_->forget_scene_objects(); }
+
+    const Font& font() const { return *font_; }
+    const std::map<std::string, AtlasRegion, std::less<>>& icons() const { return icons_; }
+    const SceneStats& stats() const { return scene_->stats(); }
+
+private:
+    Atlas atlas_;
+    std::unique_ptr<Font> font_;
+    std::map<std::string, AtlasRegion, std::less<>> icons_;
+    std::unique_ptr<TextureCache> textures_;
+    std::unique_ptr<SceneRenderer> scene_;
+    std::unique_ptr<UiRenderer> ui_;
+    std::unique_ptr<CanvasDrawer> canvas_;
+    UiBatch batch_;
+};
+
+}  // namespace cb::render

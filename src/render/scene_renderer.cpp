@@ -1,0 +1,460 @@
+#include "render/scene_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <tuple>
+#include <typeinfo>
+
+#include "engine/scene.h"
+#include "render/gltf_mesh.h"
+#include "render/texture_image.h"
+
+namespace cb::render {
+
+namespace {
+
+// Lighting is worked out per vertex: the primitives' faces are flat, so that is exact for
+// them and cheap for the software renderer, which pays for every fragment instruction. Fog
+// is per fragment, on the view depth, so the large ground planes fade where they should.
+const char* kMeshVertex = R"(
+layout(location = 0) in vec3 a_pos;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
+layout(location = 3) in vec4 a_color;
+layout(location = 4) in mat4 a_model;
+layout(location = 8) in vec4 a_instance_color;
+uniform mat4 u_view_proj;
+uniform vec3 u_camera;
+uniform vec3 u_camera_forward;
+uniform vec2 u_tiling;
+uniform vec3 u_sun_dir;
+uniform vec3 u_sun_color;
+uniform vec3 u_ambient_top;
+uniform vec3 u_ambient_bottom;
+uniform float u_unlit;
+out vec2 v_uv;
+out vec4 v_color;
+out float v_depth;
+void main() {
+    vec4 w = a_model * vec4(a_pos, 1.0);
+    mat3 m = mat3(a_model);
+    // The inverse transpose of rotation x scale, without inverting a matrix per vertex.
+    vec3 s2 = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));
+    vec3 n = normalize(m * (a_normal / max(s2, vec3(1e-8))));
+    // Half-Lambert: faces turned from the sun still show their shape instead of going flat.
+    float sun = dot(n, -u_sun_dir) * 0.5 + 0.5;
+    vec3 light = mix(u_ambient_bottom, u_ambient_top, n.y * 0.5 + 0.5) + u_sun_color * (sun * sun);
+    vec4 c = a_color * a_instance_color;
+    v_color = vec4(u_unlit > 0.5 ? c.rgb : c.rgb * light, c.a);
+    v_uv = a_uv * u_tiling;
+    v_depth = dot(w.xyz - u_camera, u_camera_forward);
+    gl_Position = u_view_proj * w;
+}
+)";
+
+const char* kMeshFragment = R"(
+uniform sampler2D u_tex;
+uniform float u_textured;
+uniform vec3 u_fog_color;
+uniform vec2 u_fog;  // start, 1 / (end - start)
+in vec2 v_uv;
+in vec4 v_color;
+in float v_depth;
+out vec4 o_color;
+void main() {
+    // Sampling is most of a fragment's cost in software: plain materials skip it.
+    vec4 c = v_color;
+    if (u_textured > 0.5) c *= texture(u_tex, v_uv);
+    float f = clamp((v_depth - u_fog.x) * u_fog.y, 0.0, 1.0);
+    o_color = vec4(mix(c.rgb, u_fog_color, f * f), c.a);
+}
+)";
+
+// The sky: a dome around the camera, coloured per vertex by how high each point is, drawn
+// after the opaque meshes at the far plane so only the pixels they leave are shaded.
+const char* kSkyVertex = R"(
+layout(location = 0) in vec3 a_pos;
+uniform mat4 u_rotation_proj;
+uniform vec3 u_top;
+uniform vec3 u_horizon;
+uniform vec3 u_ground;
+out vec3 v_color;
+void main() {
+    vec3 d = normalize(a_pos);
+    v_color = d.y > 0.0 ? mix(u_horizon, u_top, pow(min(d.y * 1.5, 1.0), 0.6))
+                        : mix(u_horizon, u_ground, pow(min(-d.y * 4.0, 1.0), 0.5));
+    gl_Position = (u_rotation_proj * vec4(a_pos, 1.0)).xyww;
+}
+)";
+
+const char* kSkyFragment = R"(
+in vec3 v_color;
+out vec4 o_color;
+void main() { o_color = vec4(v_color, 1.0); }
+)";
+
+// The one sun: high, from the front left, slightly warm.
+const Vec3 kSunDirection = Vec3{0.35f, -0.8f, 0.45f}.normalized();
+constexpr Color kSunColor{1.0f, 0.96f, 0.88f, 1};
+constexpr float kSunStrength = 0.7f;
+
+// Where the fog starts, as a fraction of the far clip; it is full at the far clip.
+constexpr float kFogStart = 0.45f;
+
+Shader build(const char* vs, const char* fs, const char* what) {
+    std::string error;
+    auto s = Shader::compile(vs, fs, error);
+    if (!s) throw std::runtime_error(std::string(what) + " shader: " + error);
+    return std::move(*s);
+}
+
+GLuint make_spark_texture() {
+    const int n = 32;
+    std::vector<std::uint8_t> px(static_cast<std::size_t>(n * n * 4));
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            float dx = (static_cast<float>(x) + 0.5f) / n * 2 - 1, dy = (static_cast<float>(y) + 0.5f) / n * 2 - 1;
+            float a = std::clamp(1.0f - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f);
+            auto* p = &px[static_cast<std::size_t>((y * n + x) * 4)];
+            p[0] = p[1] = p[2] = 255;
+            p[3] = static_cast<std::uint8_t>(std::lround(a * a * 255));
+        }
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, n, n, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return id;
+}
+
+void set3(GLint loc, Vec3 v) { glUniform3f(loc, v.x, v.y, v.z); }
+void set3(GLint loc, Color c, float k = 1) { glUniform3f(loc, c.r * k, c.g * k, c.b * k); }
+
+Color mix(Color a, Color b, float t) {
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, 1};
+}
+
+const SkyMaterial& default_sky() {
+    static const SkyMaterial sky;
+    return sky;
+}
+
+}  // namespace
+
+SceneRenderer::SceneRenderer(TextureCache& textures, std::filesystem::path content_dir,
+                             std::function<void(const std::string&)> log_error)
+    : textures_(textures), content_dir_(std::move(content_dir)), log_error_(std::move(log_error)) {
+    mesh_shader_ = build(kMeshVertex, kMeshFragment, "mesh");
+    sky_shader_ = build(kSkyVertex, kSkyFragment, "sky");
+    glGenBuffers(1, &instance_buffer_);
+    glGenBuffers(1, &sky_instance_);
+    Instance identity{};
+    Mat4 one;
+    std::copy(one.m.begin(), one.m.end(), identity.model);
+    std::fill(std::begin(identity.color), std::end(identity.color), 1.0f);
+    glBindBuffer(GL_ARRAY_BUFFER, sky_instance_);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(Instance), &identity, GL_STATIC_DRAW);
+    dome_ = std::make_unique<GpuMesh>(make_sphere(8, 16));
+    spark_texture_ = make_spark_texture();
+    for (const char* shape : {"box", "plane", "cylinder", "sphere"})
+        primitives_[shape] = std::make_unique<GpuMesh>(make_primitive(shape));
+    quad_ = std::make_unique<GpuMesh>(make_quad());
+}
+
+SceneRenderer::~SceneRenderer() {
+    glDeleteBuffers(1, &instance_buffer_);
+    glDeleteBuffers(1, &sky_instance_);
+    glDeleteTextures(1, &spark_texture_);
+}
+
+void SceneRenderer::forget_scene_objects() {
+    worlds_.clear();
+    particle_clocks_.clear();
+}
+
+const Mat4& SceneRenderer::world_of(const GameObject& o) {
+    WorldEntry& e = worlds_[&o];
+    const Transform& t = o.transform();
+    // The version alone would do, but an address can be reused by an object made later;
+    // its own local values and parent tell the two apart.
+    bool same = e.seen >= 0 && e.version == t.version() && e.parent == o.parent() &&
+                e.local_position == t.local_position() && e.local_rotation == t.local_rotation() &&
+                e.local_scale == t.local_scale();
+    if (!same) {
+        Mat4 local = Mat4::trs(t.local_position(), t.local_rotation(), t.local_scale());
+        // References into the table survive its growth, so `e` stays valid across the call.
+        e.world = o.parent() ? world_of(*o.parent()) * local : local;
+        e.version = t.version();
+        e.parent = o.parent();
+        e.local_position = t.local_position();
+        e.local_rotation = t.local_rotation();
+        e.local_scale = t.local_scale();
+    }
+    e.seen = frame_;
+    return e.world;
+}
+
+const GpuMesh* SceneRenderer::mesh_for(const MeshRenderer& m) {
+    if (m.shape != "model") {
+        auto it = primitives_.find(m.shape);
+        return it == primitives_.end() ? nullptr : it->second.get();
+    }
+    if (!m.model) return nullptr;
+    auto it = models_.find(m.model);
+    if (it != models_.end() && it->second.file == m.model->file) return it->second.mesh.get();
+    ModelEntry entry{m.model->file, nullptr};
+    if (!is_content_path(m.model->file)) {
+        if (log_error_) log_error_("model " + m.model->name() + ": \"" + m.model->file + "\" is not a file below content/");
+    } else {
+        auto loaded = load_gltf(content_dir_ / m.model->file);
+        if (auto* mesh = std::get_if<MeshData>(&loaded))
+            entry.mesh = std::make_unique<GpuMesh>(*mesh);
+        else if (log_error_)
+            log_error_("model " + m.model->name() + ": " + std::get<std::string>(loaded));
+    }
+    const GpuMesh* out = entry.mesh.get();
+    models_[m.model] = std::move(entry);
+    return out;
+}
+
+void SceneRenderer::collect(const std::vector<Scene*>& scenes, double game_time) {
+    ++frame_;
+    items_.clear();
+    emitters_.clear();
+    cameras_.clear();
+    // Objects not seen for a while are gone; their entries would only grow the table.
+    if (frame_ % 600 == 0) {
+        std::erase_if(worlds_, [&](const auto& kv) { return kv.second.seen < frame_ - 600; });
+        std::erase_if(particle_clocks_, [&](const auto& kv) { return kv.second.seen < frame_ - 600; });
+    }
+    std::vector<const GameObject*> stack;
+    for (Scene* s : scenes) {
+        if (!s) continue;
+        for (auto it = s->roots().rbegin(); it != s->roots().rend(); ++it) stack.push_back(*it);
+    }
+    while (!stack.empty()) {
+        const GameObject* o = stack.back();
+        stack.pop_back();
+        if (!o->active_in_hierarchy() || o->destroyed()) continue;
+        for (const auto& c : o->components()) {
+            if (!c->enabled()) continue;
+            const std::type_info& type = typeid(*c);
+            if (type == typeid(MeshRenderer)) {
+                auto& m = static_cast<const MeshRenderer&>(*c);
+                const GpuMesh* mesh = mesh_for(m);
+                if (!mesh || mesh->empty()) continue;
+                const Mat4& w = world_of(*o);
+                items_.push_back({mesh, m.material, &w, mesh->bounds().transformed(w)});
+            } else if (type == typeid(ParticleSystem)) {
+                auto& p = static_cast<const ParticleSystem&>(*c);
+                ParticleClock& clock = particle_clocks_[&p];
+                // Shown again (or for the first time): the burst starts over.
+                if (clock.seen != frame_ - 1) clock.started = game_time;
+                clock.seen = frame_;
+                emitters_.push_back({&p, world_of(*o).transform_point({}), game_time - clock.started});
+            } else if (type == typeid(Camera)) {
+                cameras_.push_back(static_cast<Camera*>(c.get()));
+            }
+        }
+        for (auto it = o->children().rbegin(); it != o->children().rend(); ++it) stack.push_back(*it);
+    }
+    std::stable_sort(cameras_.begin(), cameras_.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    stats_.meshes = static_cast<int>(items_.size());
+}
+
+void SceneRenderer::draw_sky(const Mat4& projection, const Camera& camera, const SkyMaterial& sky) {
+    sky_shader_.use();
+    Mat4 rotation_proj = projection * Mat4::view({}, camera.transform().rotation());
+    glUniformMatrix4fv(sky_shader_.uniform("u_rotation_proj"), 1, GL_FALSE, rotation_proj.data());
+    set3(sky_shader_.uniform("u_top"), sky.top);
+    set3(sky_shader_.uniform("u_horizon"), sky.horizon);
+    set3(sky_shader_.uniform("u_ground"), sky.ground);
+    // Seen from inside: no culling. At the far plane, behind everything drawn, not written.
+    glDisable(GL_CULL_FACE);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    dome_->draw(sky_instance_, 0, 1);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+}
+
+void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, int width, int height) {
+    glViewport(0, 0, width, height);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    // The sky covers every pixel the meshes leave, so only depth needs clearing (to 1, the
+    // default clear depth, which the sky at the far plane relies on).
+    glClear(GL_DEPTH_BUFFER_BIT);
+
+    const SkyMaterial& sky = settings.sky() ? *settings.sky() : default_sky();
+    float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
+    const Transform& ct = camera.transform();
+    const Vec3 eye = ct.position();
+    const Vec3 forward = ct.forward();
+    float near_clip = std::max(camera.near_clip, 0.01f);
+    float far_clip = std::max(camera.far_clip, near_clip + 0.1f);
+    Mat4 projection = Mat4::perspective(camera.field_of_view, aspect, near_clip, far_clip);
+    Mat4 view_proj = projection * Mat4::view(eye, ct.rotation());
+    Frustum frustum(view_proj);
+
+    struct Key {
+        bool transparent;
+        const GpuMesh* mesh;
+        GLuint texture;
+        bool unlit;
+        float tx, ty;
+        auto tie() const { return std::tie(transparent, mesh, texture, unlit, tx, ty); }
+        bool operator==(const Key& o) const { return tie() == o.tie(); }
+        bool operator<(const Key& o) const { return tie() < o.tie(); }
+    };
+    struct Visible {
+        Key key;
+        float depth;
+        const Item* item;
+    };
+    std::vector<Visible> visible;
+    visible.reserve(items_.size());
+    for (const Item& it : items_) {
+        if (!frustum.intersects(it.bounds)) continue;
+        const Material* m = it.material;
+        Key k{m && m->transparent, it.mesh, textures_.get(m ? m->main_texture() : nullptr), m && m->unlit,
+              m ? m->tiling.x : 1.0f, m ? m->tiling.y : 1.0f};
+        visible.push_back({k, dot(it.bounds.center() - eye, forward), &it});
+    }
+    // Batches of one mesh and texture; within and between batches opaque things go near to
+    // far, so the depth test spares the software renderer the fragments hidden behind them.
+    std::sort(visible.begin(), visible.end(), [](const Visible& a, const Visible& b) {
+        if (!(a.key == b.key)) return a.key < b.key;
+        return a.key.transparent ? a.depth > b.depth : a.depth < b.depth;
+    });
+    struct Batch {
+        std::size_t first, count;
+        float order;
+    };
+    std::vector<Batch> batches;
+    for (std::size_t i = 0; i < visible.size();) {
+        std::size_t j = i;
+        while (j < visible.size() && visible[j].key == visible[i].key) ++j;
+        batches.push_back({i, j - i, visible[i].depth});
+        i = j;
+    }
+    std::stable_sort(batches.begin(), batches.end(), [&](const Batch& a, const Batch& b) {
+        bool ta = visible[a.first].key.transparent, tb = visible[b.first].key.transparent;
+        if (ta != tb) return tb;
+        return ta ? a.order > b.order : a.order < b.order;
+    });
+
+    instances_.clear();
+    for (const Batch& b : batches)
+        for (std::size_t i = b.first; i < b.first + b.count; ++i) {
+            const Item* item = visible[i].item;
+            Instance inst;
+            std::copy(item->world->m.begin(), item->world->m.end(), inst.model);
+            Color c = item->material ? item->material->color : Color{1, 1, 1, 1};
+            inst.color[0] = c.r;
+            inst.color[1] = c.g;
+            inst.color[2] = c.b;
+            inst.color[3] = c.a;
+            instances_.push_back(inst);
+        }
+    // Sparks go after the meshes in the same buffer: camera-facing quads.
+    std::size_t spark_start = instances_.size();
+    sparks_.clear();
+    for (const Emitter& e : emitters_) particles_at(*e.system, e.origin, e.age, sparks_);
+    Quat facing = ct.rotation();
+    for (const Particle& p : sparks_) {
+        if (!frustum.contains(p.position)) continue;
+        Mat4 m = Mat4::trs(p.position, facing, {p.size, p.size, p.size});
+        Instance inst;
+        std::copy(m.m.begin(), m.m.end(), inst.model);
+        inst.color[0] = p.color.r;
+        inst.color[1] = p.color.g;
+        inst.color[2] = p.color.b;
+        inst.color[3] = p.color.a;
+        instances_.push_back(inst);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, instance_buffer_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(Instance)),
+                 instances_.empty() ? nullptr : instances_.data(), GL_STREAM_DRAW);
+
+    mesh_shader_.use();
+    glUniformMatrix4fv(mesh_shader_.uniform("u_view_proj"), 1, GL_FALSE, view_proj.data());
+    set3(mesh_shader_.uniform("u_camera"), eye);
+    set3(mesh_shader_.uniform("u_camera_forward"), forward);
+    set3(mesh_shader_.uniform("u_sun_dir"), kSunDirection);
+    set3(mesh_shader_.uniform("u_sun_color"), kSunColor, kSunStrength);
+    // Ambient light: mostly neutral, tinted by the sky above and the ground below, scaled by
+    // the scene's intensity (1 a normal day; the levels go up to about 2.5).
+    float k = std::clamp(0.35f + 0.15f * settings.ambient_intensity(), 0.2f, 0.75f);
+    Color neutral{0.6f, 0.6f, 0.6f, 1};
+    set3(mesh_shader_.uniform("u_ambient_top"), mix(neutral, sky.top, 0.3f), k);
+    set3(mesh_shader_.uniform("u_ambient_bottom"), mix(neutral, sky.ground, 0.3f), k * 0.7f);
+    set3(mesh_shader_.uniform("u_fog_color"), sky.horizon);
+    float fog_start = far_clip * kFogStart;
+    glUniform2f(mesh_shader_.uniform("u_fog"), fog_start, 1.0f / std::max(far_clip - fog_start, 0.001f));
+    glUniform1i(mesh_shader_.uniform("u_tex"), 0);
+    GLint u_tiling = mesh_shader_.uniform("u_tiling");
+    GLint u_unlit = mesh_shader_.uniform("u_unlit");
+    GLint u_textured = mesh_shader_.uniform("u_textured");
+    glActiveTexture(GL_TEXTURE0);
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CCW);
+    int calls = 0;
+    bool sky_drawn = false;
+    std::size_t offset = 0;
+    auto sky_now = [&] {
+        draw_sky(projection, camera, sky);
+        sky_drawn = true;
+        mesh_shader_.use();
+        glDepthFunc(GL_LESS);
+    };
+    for (const Batch& b : batches) {
+        const Key& key = visible[b.first].key;
+        if (key.transparent && !sky_drawn) {
+            sky_now();
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glDepthMask(GL_FALSE);
+        }
+        glBindTexture(GL_TEXTURE_2D, key.texture);
+        glUniform1f(u_textured, key.texture != textures_.white() ? 1.0f : 0.0f);
+        glUniform2f(u_tiling, key.tx, key.ty);
+        glUniform1f(u_unlit, key.unlit ? 1.0f : 0.0f);
+        key.mesh->draw(instance_buffer_, offset * sizeof(Instance), static_cast<int>(b.count));
+        offset += b.count;
+        ++calls;
+    }
+    if (!sky_drawn) sky_now();
+    auto spark_count = static_cast<int>(instances_.size() - spark_start);
+    if (spark_count > 0) {
+        // Blended, not added: added sparks wash out to white against a day sky.
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);
+        glBindTexture(GL_TEXTURE_2D, spark_texture_);
+        glUniform1f(u_textured, 1);
+        glUniform2f(u_tiling, 1, 1);
+        glUniform1f(u_unlit, 1);
+        quad_->draw(instance_buffer_, spark_start * sizeof(Instance), spark_count);
+        ++calls;
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glBindVertexArray(0);
+    stats_.drawn = static_cast<int>(visible.size());
+    stats_.draw_calls = calls;
+    stats_.particles = spark_count;
+}
+
+}  // namespace cb::render
