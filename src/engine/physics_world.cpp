@@ -154,6 +154,7 @@ struct BodyEntry {
     bool mass_dirty = false;
     bool kinematic = false;  // the mode as applied to Bullet
     float mass = 1;          // a package body's mass, kept while it is kinematic
+    bool never_sleeps = false;  // a package body that asked Bullet never to put it to sleep
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btRigidBody> own;
     btRigidBody* body = nullptr;  // own, or the package's
@@ -339,6 +340,7 @@ struct PhysicsWorld::Impl {
                 b.mass = ext->getInvMass() > 0 ? 1 / ext->getInvMass()
                                                : std::max(b.rigidbody->mass(), kMinMass);
                 b.kinematic = ext->isKinematicObject();
+                b.never_sleeps = ext->getActivationState() == DISABLE_DEACTIVATION;
                 b.version = b.rigidbody->transform().version();
                 requeue_members(b);
             }
@@ -435,7 +437,9 @@ struct PhysicsWorld::Impl {
             r.setCollisionFlags(r.getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT |
                                                           btCollisionObject::CF_KINEMATIC_OBJECT));
             r.updateInertiaTensor();
-            r.forceActivationState(ACTIVE_TAG);
+            // Back from kinematic, a package's body keeps its own wish not to sleep: a bus
+            // left standing after a hold must still drive off when its throttle comes.
+            r.forceActivationState(b.never_sleeps ? DISABLE_DEACTIVATION : ACTIVE_TAG);
             r.setDeactivationTime(0);
         }
     }

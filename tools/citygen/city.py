@@ -280,8 +280,8 @@ def _car_parts(rng, paint=None):
             obj("cabin", pos=(0, 1.3, -0.2), scale=(1.6, 0.6, 2.2), components=[mesh("city_glass")])]
 
 
-PARKED_STREETS = ["B1-C1", "B3-C3", "D3-D4", "D5-E5", "E1-F1", "B4-C4", "F1-F2", "B4-B5",
-                  "D4-D5", "C1-D1"]
+PARKED_STREETS = ["B1-C1", "B3-C3", "C4-D4", "E5-F5", "F4-F5", "C1-D1", "B5-C5", "E4-E5",
+                  "D1-E1", "D4-D5"]
 
 
 def car2():
@@ -385,10 +385,9 @@ def _bike_parts(rng):
 # The traffic loops: (name, kind, waypoints, vehicles, speed). Block loops run in the outer
 # lane; the avenue loop shares the bus's lane round four blocks.
 TRAFFIC = [
-    ("B1", "waypoint", lambda: block_loop("B1", W.OUTER_LANE, 6), 3, 8.0),
-    ("E1", "spline", lambda: block_loop("E1", W.OUTER_LANE, 6), 3, 7.5),
-    ("E2", "waypoint", lambda: block_loop("E2", W.OUTER_LANE, 6), 3, 8.0),
-    ("D4", "spline", lambda: block_loop("D4", W.OUTER_LANE, 6), 3, 7.0),
+    ("B3", "waypoint", lambda: block_loop("B3", W.OUTER_LANE, 6), 3, 8.0),
+    ("C4", "spline", lambda: block_loop("C4", W.OUTER_LANE, 6), 3, 7.5),
+    ("E4", "waypoint", lambda: block_loop("E4", W.OUTER_LANE, 6), 3, 8.0),
 ]
 
 
@@ -409,17 +408,17 @@ def _traffic_group(root, loops, bike=False, seed=3):
 
 def trafic(handmade):
     """The moving traffic: level 1's hand-made cars round the cross streets, and loops round
-    four blocks."""
+    three blocks."""
     return obj("trafic", children=handmade + _traffic_group("trafic", TRAFFIC))
 
 
 def motor_cars():
-    loops = [("C3", "spline", lambda: block_loop("C3", W.OUTER_LANE, 5), 4, 9.0)]
+    loops = [("D4", "spline", lambda: block_loop("D4", W.OUTER_LANE, 5), 4, 9.0)]
     return obj("motor_cars", active=False, children=_traffic_group("motor_cars", loops, bike=True, seed=11))
 
 
 def motor_cars2():
-    loops = [("B3", "spline", lambda: block_loop("B3", W.OUTER_LANE, 5), 4, 9.0)]
+    loops = [("E4", "spline", lambda: block_loop("E4", W.OUTER_LANE, 5), 3, 9.0)]
     return obj("motor_cars2", active=False, children=_traffic_group("motor_cars2", loops, bike=True, seed=12))
 
 

@@ -163,6 +163,8 @@ def grid_line(spec, where):
     for a, b in zip(names, names[1:]):
         if not W.is_street(a, b):
             raise LevelError(f"{where}: no street from {a} to {b}")
+        if frozenset((a, b)) in W.HANDMADE_TRAFFIC_STREETS:
+            raise LevelError(f"{where}: {a}-{b} is level 1's traffic street; no route drives it")
         on = W.plaza_on(a, b)
         if on is not None:
             pa, pb, _ = W.PLAZAS[on]

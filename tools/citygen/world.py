@@ -38,7 +38,8 @@ BUS_COM_BEHIND_MIDDLE = 0.5
 BUS_COM_HEIGHT = 0.85
 
 # The railway: along z = RAIL_Z between the tunnel mouths at x = +-RAIL_HALF, crossing the
-# avenue (D2-D3) where the hand-made crossing stands.
+# avenue (D2-D3) where the hand-made crossing stands; its arms close the avenue south of the
+# track.
 RAIL_Z = 290.0
 RAIL_HALF = 232.0
 CROSSING = ("D2", "D3")
@@ -48,16 +49,21 @@ CROSSING = ("D2", "D3")
 # is level 1's, hand-made at z = 125 on the avenue. A plaza spans its whole street, so no
 # other route and no traffic uses these streets.
 PLAZAS = {
-    1: ("B2", "B3", None),
-    2: ("E4", "F4", None),
-    3: ("E3", "E4", None),
+    1: ("F2", "E2", None),
+    2: ("B2", "B3", None),
+    3: ("E3", "F3", None),
     4: ("D1", "D2", 205.0),
-    5: ("C4", "C5", None),
-    6: ("C5", "B5", None),
-    7: ("F3", "F4", None),
-    8: ("E5", "F5", None),
-    9: ("C2", "C3", None),
+    5: ("C2", "C3", None),
+    6: ("F2", "F3", None),
+    7: ("E2", "E3", None),
+    8: ("B4", "B5", None),
+    9: ("C2", "B2", None),
 }
+# Level 1's hand-made traffic drives both cross streets of the avenue, rows 2 and 3, between
+# x = -196 and 196, keeping left and turning back short of the avenue. No generated route
+# drives along those streets; the levels that cross the railway come down the avenue from D4
+# and arrive short of D2.
+HANDMADE_TRAFFIC_STREETS = {frozenset(p) for p in (("C2", "D2"), ("D2", "E2"), ("C3", "D3"), ("D3", "E3"))}
 # The barrier each pick-and-drop level opens (the toll behaviour's table).
 LEVEL_BARRIER = {1: 4, 2: 1, 3: 3, 4: 2, 5: 5, 6: 6, 7: 7, 8: 8, 9: 9}
 TOLL_VOLUME_BEFORE = 7.0   # the toll volume stands this far before the barrier
