@@ -21,12 +21,12 @@ namespace cb {
 
 namespace {
 
-constexpr int kFinger = 5;             // the pointer id of the autopilot's taps
-constexpr double kTapEvery = 1.0;      // real seconds between taps of the same kind of button
-constexpr double kAdGlance = 1.5;      // real seconds before an unwanted full-screen ad is closed
-constexpr double kVideoWatch = 3.0;    // and before a wanted video counts as watched
-constexpr double kMenuSettle = 0.5;    // real seconds in the menu before choosing a level
-constexpr double kSceneTimeout = 60;   // real seconds for a scene to come
+constexpr int kFinger = 5;            // the pointer id of the autopilot's taps
+constexpr double kTapEvery = 1.0;     // real seconds between taps of the same kind of button
+constexpr double kAdGlance = 1.5;     // real seconds before an unwanted full-screen ad is closed
+constexpr double kVideoWatch = 3.0;   // and before a wanted video counts as watched
+constexpr double kMenuSettle = 0.5;   // real seconds in the menu before choosing a level
+constexpr double kSceneTimeout = 60;  // real seconds for a scene to come
 
 double wall_seconds() {
     using namespace std::chrono;
@@ -80,13 +80,15 @@ std::string AutopilotLevel::name() const {
 }
 
 std::string describe(const AutopilotResult& r) {
-    char line[200];
+    char line[240];
     if (r.won)
-        std::snprintf(line, sizeof line, "%-5s won   in %6.1f s of game time, %d touches (%.1f s real)",
-                      r.level.name().c_str(), r.game_seconds, r.touches, r.real_seconds);
+        std::snprintf(line, sizeof line,
+                      "%-5s won   in %6.1f s of game time, %d touches, %d bumps (%.1f s real)",
+                      r.level.name().c_str(), r.game_seconds, r.touches, r.bumps, r.real_seconds);
     else
-        std::snprintf(line, sizeof line, "%-5s lost after %6.1f s of game time, %d touches: %s",
-                      r.level.name().c_str(), r.game_seconds, r.touches, r.why.c_str());
+        std::snprintf(line, sizeof line,
+                      "%-5s lost after %6.1f s of game time, %d touches, %d bumps: %s",
+                      r.level.name().c_str(), r.game_seconds, r.touches, r.bumps, r.why.c_str());
     return line;
 }
 
@@ -167,6 +169,7 @@ void Autopilot::finish_level(Runtime& rt, bool won, const std::string& why) {
     r.game_seconds = level_started_ >= 0 ? rt.time().time() - level_started_ : 0;
     r.real_seconds = wall_seconds() - level_real_started_;
     r.touches = pilot_ ? pilot_->touches() : 0;
+    r.bumps = pilot_ ? pilot_->bumps() : 0;
     r.why = why;
     results_.push_back(r);
     if (on_result) on_result(r);
@@ -189,7 +192,8 @@ void Autopilot::drive(Runtime& rt) {
         case Phase::booting:
             if (rt.active_name() == "start") throttled_tap("startgamee.play");
             if (rt.active_name() == "mainmanu") {
-                if (real - phase_since_ > kMenuSettle && levels_.size() > next_) enter(rt, levels_[next_]);
+                if (real - phase_since_ > kMenuSettle && levels_.size() > next_)
+                    enter(rt, levels_[next_]);
             } else {
                 phase_since_ = real;
             }
@@ -197,7 +201,8 @@ void Autopilot::drive(Runtime& rt) {
         case Phase::entering: {
             PlayerInput in = pilot_->step(rt);
             if (pilot_->state() == LevelPilot::State::waiting) {
-                if (real - phase_since_ > kSceneTimeout) finish_level(rt, false, "the level did not start");
+                if (real - phase_since_ > kSceneTimeout)
+                    finish_level(rt, false, "the level did not start");
                 break;
             }
             level_started_ = rt.time().time();
@@ -221,7 +226,8 @@ void Autopilot::drive(Runtime& rt) {
             const AutopilotLevel& next = levels_[next_];
             // The next level of the same mode through the completion panel's button, as a
             // player goes on; anything else as the menu enters a level.
-            if (last.won && last.level.parking == next.parking && next.number == last.level.number + 1) {
+            if (last.won && last.level.parking == next.parking &&
+                next.number == last.level.number + 1) {
                 gameplay* level = nullptr;
                 for (auto& o : rt.scene().objects())
                     if (auto* g = o->get_component<gameplay>(); g && !o->destroyed()) level = g;
@@ -286,7 +292,8 @@ int run_autopilot(const Options& options, std::ostream& out, std::ostream& err) 
             won += r.won ? 1 : 0;
         }
         char line[160];
-        std::snprintf(line, sizeof line, "autopilot: %d of %zu levels won, %.1f s of game time in %.1f s\n", won,
+        std::snprintf(line, sizeof line,
+                      "autopilot: %d of %zu levels won, %.1f s of game time in %.1f s\n", won,
                       pilot.results().size(), game, wall_seconds() - started);
         out << line;
         return pilot.all_won() ? 0 : 1;

@@ -40,6 +40,7 @@ struct AutopilotResult {
     double game_seconds = 0;  // from the level's first frame to its completion panel
     double real_seconds = 0;  // wall-clock time the level took to run
     int touches = 0;          // chances lost to marked obstacles
+    int bumps = 0;            // knocks against anything else solid (traffic, kerbs)
     std::string why;          // what went wrong, when not won
 };
 
@@ -47,7 +48,7 @@ struct AutopilotResult {
 std::string describe(const AutopilotResult& r);
 
 class Autopilot {
-public:
+  public:
     // "pk N", "pr N" (N from 1 to 10) or "all" (pick-and-drop 1 to 10, then parking 1 to 10);
     // nullopt for anything else.
     static std::optional<std::vector<AutopilotLevel>> plan(std::string_view text);
@@ -68,7 +69,7 @@ public:
     // When set, told once a second what the bus is doing (the --trace lines).
     std::function<void(const std::string&)> trace;
 
-private:
+  private:
     enum class Phase { booting, entering, playing, leaving, finished };
 
     void handle_ads(Runtime& rt, bool watch);

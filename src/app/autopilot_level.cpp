@@ -7,7 +7,9 @@
 #include <limits>
 
 #include "app/field_access.h"
+#include "engine/physics_world.h"
 #include "engine/runtime.h"
+#include "engine/scene.h"
 #include "level/gameplay.h"
 #include "platform/animator.h"
 #include "platform/physics.h"
@@ -44,16 +46,16 @@ constexpr float kTollApproach = 4.5f;     // m/s for the last stretch to a toll 
 constexpr float kTollApproachRange = 50;  // m of that stretch
 constexpr float kBayCreep = 1.0f;         // m/s into a parking bay
 constexpr float kBayCreepRange = 16;
-constexpr float kBarrierGap = 1.5f;       // m from the bus's front to a closed barrier arm
-constexpr float kCrossingGap = 4.5f;   // clear of the train as it passes
-constexpr float kOffRoute = 6;            // m from the line: the bus has gone astray
+constexpr float kBarrierGap = 1.5f;   // m from the bus's front to a closed barrier arm
+constexpr float kCrossingGap = 4.5f;  // clear of the train as it passes
+constexpr float kOffRoute = 6;        // m from the line: the bus has gone astray
 constexpr double kStuckSeconds = 90;
 constexpr double kLevelSeconds = 900;
 
 // Traffic: where it will be over the next seconds, against the bus's path.
 constexpr float kTrafficHorizon = 4;
 constexpr float kTrafficStep = 0.25f;
-constexpr float kTrafficLateral = 3.0f;   // centre line to centre line: bus, car and a margin
+constexpr float kTrafficLateral = 3.0f;  // centre line to centre line: bus, car and a margin
 constexpr float kTrafficHalfLength = 2.4f;
 constexpr float kTrafficGap = 2.5f;
 constexpr float kTrafficDecel = 2.0f;
@@ -63,9 +65,13 @@ float stop_before(float s_stop, float s, float decel) {
     return d <= 0 ? 0 : std::sqrt(2 * decel * d);
 }
 
-Vec3 flat(Vec3 v) { return {v.x, 0, v.z}; }
+Vec3 flat(Vec3 v) {
+    return {v.x, 0, v.z};
+}
 
-bool shown(const GameObject* o) { return o && o->active_in_hierarchy(); }
+bool shown(const GameObject* o) {
+    return o && o->active_in_hierarchy();
+}
 
 void each_object(GameObject& root, const std::function<void(GameObject&)>& f) {
     f(root);
@@ -156,11 +162,13 @@ float LevelPilot::limit_for_bends(float s, float) const {
     for (const auto& b : route_.bends()) {
         if (b.s < s - 12) continue;
         if (b.s > s + 120) break;
-        float v_bend = b.curvature > 1e-4f ? std::max(st.slowest_bend, std::sqrt(st.lateral / b.curvature))
-                                           : st.cruise;
+        float v_bend = b.curvature > 1e-4f
+                           ? std::max(st.slowest_bend, std::sqrt(st.lateral / b.curvature))
+                           : st.cruise;
         // The bend matters from when the front axle reaches it.
         float d = b.s - 6 - s;
-        limit = std::min(limit, d <= 0 ? v_bend : std::sqrt(v_bend * v_bend + 2 * st.plan_decel * d));
+        limit =
+            std::min(limit, d <= 0 ? v_bend : std::sqrt(v_bend * v_bend + 2 * st.plan_decel * d));
     }
     return limit;
 }
@@ -216,8 +224,8 @@ float LevelPilot::limit_for_traffic(float s, float) const {
 
 void LevelPilot::steer_along(PlayerInput& in, float speed) const {
     const Style& st = parking_ ? kParking : kCity;
-    float look = std::clamp(st.lookahead_min + st.lookahead_per_speed * std::abs(speed), st.lookahead_min,
-                            st.lookahead_max);
+    float look = std::clamp(st.lookahead_min + st.lookahead_per_speed * std::abs(speed),
+                            st.lookahead_min, st.lookahead_max);
     Ground target = route_.at(s_ + look);
     float dx = target.x - rear_.x, dz = target.z - rear_.z;
     // In the bus's frame: right and ahead (ahead is negative when reversing).
@@ -267,6 +275,12 @@ PlayerInput LevelPilot::step(Runtime& rt) {
     if (state_ != State::driving) return in;
 
     touches_ = std::max(0, fail_start_ - level_->fail_count);
+    if (auto* hull = level_->myplayer->get_component<Collider>())
+        for (const ContactEvent& e : rt.scene().physics().events())
+            if (e.kind == ContactEvent::Kind::collision_enter && (e.a == hull || e.b == hull)) {
+                const Collider* other = e.a == hull ? e.b : e.a;
+                if (other && !other->game_object().compare_tag("parkingfail")) ++bumps_;
+            }
     if (shown(level_->pk_cmpltpanel) || shown(level_->pr_cmpltpanel)) {
         state_ = State::won;
         return in;
@@ -278,7 +292,8 @@ PlayerInput LevelPilot::step(Runtime& rt) {
     }
     if (now - started_at_ > kLevelSeconds) {
         state_ = State::lost;
-        why_ = "not finished in " + std::to_string(static_cast<int>(kLevelSeconds)) + " s of game time";
+        why_ = "not finished in " + std::to_string(static_cast<int>(kLevelSeconds)) +
+               " s of game time";
         return in;
     }
     auto press = [&](const char* handler, double every = 0.5) {
@@ -353,30 +368,35 @@ PlayerInput LevelPilot::step(Runtime& rt) {
     // barrier to be up.
     if (GameObject* cube = volume("toolcube")) {
         auto p = ahead(cube, 300);
-        if (p.distance < 8 && p.s - (s_ + kFrontOfAxle) < kTollApproachRange) target = std::min(target, kTollApproach);
+        if (p.distance < 8 && p.s - (s_ + kFrontOfAxle) < kTollApproachRange)
+            target = std::min(target, kTollApproach);
     }
     if (toll_ && !parking_)
         if (Animator* barrier = toll_->barrier_of(number_); barrier && !barrier->finished()) {
             auto p = ahead(&barrier->game_object(), 300);
             if (p.distance < 12 && p.s > s_) {
-                target = std::min(target, stop_before(p.s - kFrontOfAxle - kBarrierGap, s_, st.plan_decel));
+                target = std::min(target,
+                                  stop_before(p.s - kFrontOfAxle - kBarrierGap, s_, st.plan_decel));
                 waiting = true;
             }
         }
     // The railway crossing: closed until the train has gone and the arms have risen.
     if (crossing_ && crossing_->b1 && crossing_->b2) {
-        bool open = !shown(crossing_->traain) && crossing_->b1->time() > 0 && !crossing_->b1->enabled();
+        bool open =
+            !shown(crossing_->traain) && crossing_->b1->time() > 0 && !crossing_->b1->enabled();
         if (!open) {
             // Short of the arms, or of the track where the arms stand beyond it.
             float s_arms = std::numeric_limits<float>::max();
-            std::vector<GameObject*> marks{&crossing_->b1->game_object(), &crossing_->b2->game_object()};
+            std::vector<GameObject*> marks{&crossing_->b1->game_object(),
+                                           &crossing_->b2->game_object()};
             if (crossing_->traain->parent()) marks.push_back(crossing_->traain->parent());
             for (GameObject* mark : marks) {
                 auto p = ahead(mark, 400);
                 if (p.distance < 12 && p.s > s_) s_arms = std::min(s_arms, p.s);
             }
             if (s_arms < std::numeric_limits<float>::max()) {
-                target = std::min(target, stop_before(s_arms - kFrontOfAxle - kCrossingGap, s_, st.plan_decel));
+                target = std::min(
+                    target, stop_before(s_arms - kFrontOfAxle - kCrossingGap, s_, st.plan_decel));
                 waiting = true;
             }
         }
@@ -385,7 +405,8 @@ PlayerInput LevelPilot::step(Runtime& rt) {
     if (GameObject* bay = volume("parkingpark")) {
         auto p = ahead(bay, 400);
         float reach = reverse_ ? kRearOfAxle : kFrontOfAxle;
-        if (p.distance < 8 && p.s - (s_ + reach) < kBayCreepRange) target = std::min(target, kBayCreep);
+        if (p.distance < 8 && p.s - (s_ + reach) < kBayCreepRange)
+            target = std::min(target, kBayCreep);
     }
     float traffic = limit_for_traffic(s_, speed);
     if (traffic < target) {
@@ -399,12 +420,13 @@ PlayerInput LevelPilot::step(Runtime& rt) {
     if (trace && now - last_trace_ >= 1) {
         last_trace_ = now;
         char line[200];
-        std::snprintf(line, sizeof line,
-                      "autopilot: %s %d at %.0f of %.0f m, %.1f km/h for %.1f, off the line %.2f m, "
-                      "throttle %.2f brake %.2f steer %.2f%s%s",
-                      parking_ ? "pr" : "pk", number_, s_, route_.length(), speed * 3.6f, target * 3.6f,
-                      at.lateral, in.throttle, in.brake, in.steer, waiting ? ", waiting" : "",
-                      traffic < 100 ? ", traffic" : "");
+        std::snprintf(
+            line, sizeof line,
+            "autopilot: %s %d at %.0f of %.0f m, %.1f km/h for %.1f, off the line %.2f m, "
+            "throttle %.2f brake %.2f steer %.2f%s%s",
+            parking_ ? "pr" : "pk", number_, s_, route_.length(), speed * 3.6f, target * 3.6f,
+            at.lateral, in.throttle, in.brake, in.steer, waiting ? ", waiting" : "",
+            traffic < 100 ? ", traffic" : "");
         trace(line);
     }
 

@@ -36,14 +36,14 @@ class train;
 struct PlayerInput {
     float throttle = 0;
     float brake = 0;
-    float steer = 0;                    // -1 full left .. +1 full right
-    std::vector<std::string> presses;   // buttons to tap, by their handler ("toool.coin")
-    int gear = -1;                      // 0 drive, 2 reverse: move the lever there; -1 leave it
-    bool watch_video = false;           // a rewarded video on screen is watched to its end
+    float steer = 0;                   // -1 full left .. +1 full right
+    std::vector<std::string> presses;  // buttons to tap, by their handler ("toool.coin")
+    int gear = -1;                     // 0 drive, 2 reverse: move the lever there; -1 leave it
+    bool watch_video = false;          // a rewarded video on screen is watched to its end
 };
 
 class LevelPilot {
-public:
+  public:
     enum class State { waiting, driving, won, lost };
 
     LevelPilot(bool parking, int number);
@@ -55,10 +55,13 @@ public:
     const std::string& why() const { return why_; }
     // Chances lost to marked obstacles.
     int touches() const { return touches_; }
+    // Knocks of the bus against anything else solid: traffic, kerbs, buildings. Counted from
+    // the physics step's contacts, so only the last step of each frame is seen.
+    int bumps() const { return bumps_; }
     // Told, once a second of game time, where the bus is and what it is doing.
     std::function<void(const std::string&)> trace;
 
-private:
+  private:
     struct Traffic {
         GameObject* object = nullptr;
         Behaviour* follower = nullptr;
@@ -82,6 +85,7 @@ private:
     State state_ = State::waiting;
     std::string why_;
     int touches_ = 0;
+    int bumps_ = 0;
     int fail_start_ = 0;
 
     gameplay* level_ = nullptr;
@@ -92,8 +96,8 @@ private:
 
     AutopilotRoute route_;
     bool reverse_ = false;
-    float s_ = 0;                // the rear axle's progress along the route
-    float best_s_ = 0;           // for telling a stuck bus
+    float s_ = 0;       // the rear axle's progress along the route
+    float best_s_ = 0;  // for telling a stuck bus
     double best_at_ = 0;
     double started_at_ = 0;
     double last_press_ = -10;

@@ -8,7 +8,9 @@ namespace cb {
 
 namespace {
 
-float dist(Ground a, Ground b) { return std::hypot(b.x - a.x, b.z - a.z); }
+float dist(Ground a, Ground b) {
+    return std::hypot(b.x - a.x, b.z - a.z);
+}
 
 }  // namespace
 
@@ -42,7 +44,8 @@ void AutopilotRoute::extend(float metres) {
 
 std::size_t AutopilotRoute::segment_at(float s) const {
     auto it = std::upper_bound(cumulative_.begin(), cumulative_.end(), s);
-    std::size_t i = static_cast<std::size_t>(std::max<std::ptrdiff_t>(it - cumulative_.begin() - 1, 0));
+    std::size_t i =
+        static_cast<std::size_t>(std::max<std::ptrdiff_t>(it - cumulative_.begin() - 1, 0));
     return std::min(i, points_.size() - 2);
 }
 
@@ -71,7 +74,8 @@ AutopilotRoute::Projection AutopilotRoute::project(Ground p, float s_from, float
     if (points_.size() < 2) return best;
     s_from = std::max(s_from, 0.0f);
     s_to = std::min(s_to, length());
-    for (std::size_t i = segment_at(s_from); i + 1 < points_.size() && cumulative_[i] <= s_to; ++i) {
+    for (std::size_t i = segment_at(s_from); i + 1 < points_.size() && cumulative_[i] <= s_to;
+         ++i) {
         Ground a = points_[i], b = points_[i + 1];
         float len = cumulative_[i + 1] - cumulative_[i];
         if (len <= 0) continue;

@@ -18,10 +18,12 @@ struct Ground {
     float z = 0;
 };
 
-inline Ground ground(Vec3 v) { return {v.x, v.z}; }
+inline Ground ground(Vec3 v) {
+    return {v.x, v.z};
+}
 
 class AutopilotRoute {
-public:
+  public:
     AutopilotRoute() = default;
     // Points closer than 0.3 m to the one before are dropped.
     explicit AutopilotRoute(const std::vector<Ground>& points);
@@ -56,7 +58,7 @@ public:
     // Extends the line by `metres` along its last direction.
     void extend(float metres);
 
-private:
+  private:
     std::size_t segment_at(float s) const;
     void rebuild();
 
