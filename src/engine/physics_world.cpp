@@ -820,6 +820,14 @@ struct PhysicsWorld::Impl {
                     best = j;
                 }
             if (best < 0) continue;
+            // Bullet keeps a manifold's last points until the broadphase drops the pair, which
+            // it does a few pairs a step; an object moved away by code must still leave now.
+            const btCollisionObject* o0 = m->getBody0();
+            const btCollisionObject* o1 = m->getBody1();
+            if (o0->getBroadphaseHandle() && o1->getBroadphaseHandle() &&
+                !TestAabbAgainstAabb2(o0->getBroadphaseHandle()->m_aabbMin, o0->getBroadphaseHandle()->m_aabbMax,
+                                      o1->getBroadphaseHandle()->m_aabbMin, o1->getBroadphaseHandle()->m_aabbMax))
+                continue;
             const btManifoldPoint& pt = m->getContactPoint(best);
             ColliderEntry* ea = resolve_contact(m->getBody0(), pt.m_index0);
             ColliderEntry* eb = resolve_contact(m->getBody1(), pt.m_index1);

@@ -601,6 +601,27 @@ TEST(Physics, PackageBodyStandsForTheColliderAndItsRigidBody) {
     EXPECT_EQ(rec(f, "bus").log.back(), "exit toolcube");
 }
 
+TEST(Physics, ObjectsMovedFarAwayByCodeLeaveAtOnce) {
+    // Traffic halted by markers must hear that they went, even when they were teleported:
+    // Bullet drops stale pairs only a few a step, and keeps their last contact points.
+    constexpr int kMarkers = 40;
+    Running f([](Scene& s) {
+        recorder(s, trigger(s, "sensor", {}, {4, 2, 4}));
+        for (int i = 0; i < kMarkers; ++i) {
+            GameObject& m = box(s, "m" + std::to_string(i),
+                                {-1.5f + 0.075f * static_cast<float>(i), 0, 0}, {0.4f, 0.4f, 0.4f});
+            body(s, m, true);
+        }
+    });
+    f.frames(4);
+    for (int i = 0; i < kMarkers; ++i)
+        f.scene().find("m" + std::to_string(i))->transform().set_position({30.0f + 2.0f * static_cast<float>(i), 0, 0});
+    f.frames(3);
+    const auto& log = rec(f, "sensor").log;
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& e) { return e.rfind("exit", 0) == 0; }),
+              kMarkers);
+}
+
 TEST(Physics, APackageBodyKeepsItsInertiaAndSleepRuleThroughAHold) {
     Running f([](Scene& s) {
         GameObject& bus = box(s, "bus", {0, 0, 0});
