@@ -1,5 +1,7 @@
 #include "app/headless.h"
 
+#include "app/field_access.h"
+
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -16,25 +18,6 @@
 namespace cb {
 
 namespace {
-
-// Reads one declared field of a component by name.
-class FieldFinder final : public FieldVisitor {
-public:
-    explicit FieldFinder(std::string_view name) : name_(name) {}
-    void visit(std::string_view name, FieldRef ref) override {
-        if (name == name_ && !found) found = std::move(ref);
-    }
-    std::optional<FieldRef> found;
-
-private:
-    std::string_view name_;
-};
-
-std::optional<FieldRef> find_field(Component& c, std::string_view name) {
-    FieldFinder f(name);
-    c.fields(f);
-    return std::move(f.found);
-}
 
 std::string format_number(double v) {
     std::ostringstream s;
@@ -333,8 +316,9 @@ void Headless::do_expect(const ScriptCommand& c) {
     };
     auto field_of = [&](const FieldPath& p) -> FieldRef {
         Behaviour& b = behaviour_of(p);
-        auto f = find_field(b, p.field);
-        if (!f) throw Failure{c.text + ": " + p.name + " has no field " + p.field};
+        std::string error;
+        auto f = find_field_path(b, p.field, error);
+        if (!f) throw Failure{c.text + ": " + p.name + " " + error};
         return *f;
     };
     auto object_of = [&](const FieldRef& f, const FieldPath& p) -> GameObject* {

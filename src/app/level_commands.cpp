@@ -6,8 +6,9 @@
 #include <sstream>
 #include <vector>
 
-#include "app/app.h"
 #include "ads/ads_manager.h"
+#include "app/app.h"
+#include "app/field_access.h"
 #include "engine/event_system.h"
 #include "engine/physics_world.h"
 #include "engine/runtime.h"
@@ -50,9 +51,13 @@ App& app_of(LevelCommandHost& h, const ScriptCommand& c) {
     return *app;
 }
 
-bool alive(LevelCommandHost& h) { return h.app() != nullptr; }
+bool alive(LevelCommandHost& h) {
+    return h.app() != nullptr;
+}
 
-Runtime& runtime_of(LevelCommandHost& h, const ScriptCommand& c) { return app_of(h, c).runtime(); }
+Runtime& runtime_of(LevelCommandHost& h, const ScriptCommand& c) {
+    return app_of(h, c).runtime();
+}
 
 template <class T>
 std::vector<T*> live_components(Runtime& rt) {
@@ -69,11 +74,14 @@ std::vector<T*> live_components(Runtime& rt) {
 BusController& the_bus(LevelCommandHost& h, const ScriptCommand& c) {
     auto all = live_components<BusController>(runtime_of(h, c));
     if (all.empty()) fail(c, "no active bus (BusController) in the running scene");
-    if (all.size() > 1) fail(c, std::to_string(all.size()) + " active buses; the command needs one");
+    if (all.size() > 1)
+        fail(c, std::to_string(all.size()) + " active buses; the command needs one");
     return *all.front();
 }
 
-Vec3 flat(Vec3 v) { return {v.x, 0, v.z}; }
+Vec3 flat(Vec3 v) {
+    return {v.x, 0, v.z};
+}
 
 // The heading of the bus as a turn about the vertical only.
 Quat yaw_of(const BusController& bus) {
@@ -95,14 +103,17 @@ void place(BusController& bus, Vec3 road, Quat q, std::optional<float> kmh) {
     }
 }
 
-Vec3 collider_centre(const Collider& c) { return c.transform().transform_point(c.center()); }
+Vec3 collider_centre(const Collider& c) {
+    return c.transform().transform_point(c.center());
+}
 
 // How far a box collider reaches from its centre along the direction `d`.
 float reach_along(const Collider& c, Vec3 d) {
     const auto* box = dynamic_cast<const BoxCollider*>(&c);
     Vec3 half = (box ? box->size() : Vec3{1, 1, 1}) * c.transform().lossy_scale() * 0.5f;
     Quat q = c.transform().rotation();
-    return std::abs(half.x * dot(q * Vec3::right(), d)) + std::abs(half.y * dot(q * Vec3::up(), d)) +
+    return std::abs(half.x * dot(q * Vec3::right(), d)) +
+           std::abs(half.y * dot(q * Vec3::up(), d)) +
            std::abs(half.z * dot(q * Vec3::forward(), d));
 }
 
@@ -122,7 +133,9 @@ Collider* nearest_tagged(Runtime& rt, const std::string& tag, bool trigger, Vec3
 }
 
 // Frames until at least one physics step has run at the script's frame rate.
-long frames_for_a_step(int fps) { return std::max(2L, std::lround(std::ceil(0.02 * fps)) + 1); }
+long frames_for_a_step(int fps) {
+    return std::max(2L, std::lround(std::ceil(0.02 * fps)) + 1);
+}
 
 void enter_level(LevelCommandHost& h, const ScriptCommand& c) {
     const bool pick = c.words[1] == "pk";
@@ -242,7 +255,8 @@ std::pair<Vec2, float> wheel_centre(Runtime& rt, SteeringWheel& w) {
     Rect2 r = EventSystem::screen_rect(*w.Wheel, screen);
     Canvas* canvas = w.Wheel->canvas();
     float scale = canvas ? canvas->scale_factor(screen) : 1;
-    return {{r.min.x + r.size().x * w.Wheel->pivot.x, r.min.y + r.size().y * w.Wheel->pivot.y}, scale};
+    return {{r.min.x + r.size().x * w.Wheel->pivot.x, r.min.y + r.size().y * w.Wheel->pivot.y},
+            scale};
 }
 
 void wheel(LevelCommandHost& h, const ScriptCommand& c) {
@@ -265,17 +279,6 @@ void wheel(LevelCommandHost& h, const ScriptCommand& c) {
 
 // ---- checks
 
-class FieldFinder final : public FieldVisitor {
-public:
-    explicit FieldFinder(std::string_view name) : name_(name) {}
-    void visit(std::string_view name, FieldRef ref) override {
-        if (name == name_ && !found) found = std::move(ref);
-    }
-    std::optional<FieldRef> found;
-
-private:
-    std::string_view name_;
-};
 
 AudioSource* sound_of(LevelCommandHost& h, const ScriptCommand& c, const std::string& path_text) {
     auto p = *parse_field_path(path_text);
@@ -285,15 +288,16 @@ AudioSource* sound_of(LevelCommandHost& h, const ScriptCommand& c, const std::st
             if (b->type_name() == p.name && !b->game_object().destroyed()) all.push_back(b);
     if (all.empty()) fail(c, "no live " + p.name + " behaviour");
     std::size_t k = p.index ? static_cast<std::size_t>(*p.index) : 0;
-    if (k >= all.size()) fail(c, "only " + std::to_string(all.size()) + " live " + p.name + " behaviours");
-    FieldFinder f(p.field);
-    all[k]->fields(f);
-    if (!f.found) fail(c, p.name + " has no field " + p.field);
-    if (auto* cr = std::get_if<ComponentRef>(&*f.found)) {
+    if (k >= all.size())
+        fail(c, "only " + std::to_string(all.size()) + " live " + p.name + " behaviours");
+    std::optional<FieldRef> found = find_field(*all[k], p.field);
+    if (!found) fail(c, p.name + " has no field " + p.field);
+    if (auto* cr = std::get_if<ComponentRef>(&*found)) {
         if (auto* a = dynamic_cast<AudioSource*>(cr->get())) return a;
-        if (Component* comp = cr->get()) return comp->game_object().get_component_in_children<AudioSource>();
+        if (Component* comp = cr->get())
+            return comp->game_object().get_component_in_children<AudioSource>();
     }
-    if (auto* o = std::get_if<GameObject**>(&*f.found); o && **o)
+    if (auto* o = std::get_if<GameObject**>(&*found); o && **o)
         return (**o)->get_component_in_children<AudioSource>();
     fail(c, p.name + "." + p.field + " is not a sound source or an object with one");
 }
@@ -349,10 +353,12 @@ void expect_level(LevelCommandHost& h, const ScriptCommand& c) {
                 fail(c, "found the bus at " + format_number(o.x) + " " + format_number(o.z) + ", " +
                             format_number(d) + " m away");
         } else if (what == "kinematic" || what == "dynamic") {
-            if (bus.frozen() != (what == "kinematic")) fail(c, bus.frozen() ? "found kinematic" : "found dynamic");
+            if (bus.frozen() != (what == "kinematic"))
+                fail(c, bus.frozen() ? "found kinematic" : "found dynamic");
         } else {
             bool on = bus.engine_running();
-            if (on != (w[3] == "on")) fail(c, on ? "found the engine running" : "found the engine off");
+            if (on != (w[3] == "on"))
+                fail(c, on ? "found the engine running" : "found the engine off");
         }
     } else if (kind == "farclip") {
         Camera* cam = rt.render().main_camera();
@@ -367,7 +373,8 @@ void expect_level(LevelCommandHost& h, const ScriptCommand& c) {
     } else {
         AudioSource* a = sound_of(h, c, w[2]);
         if (!a) fail(c, "found no sound source there");
-        if (a->is_playing() != (kind == "playing")) fail(c, a->is_playing() ? "found it playing" : "found it silent");
+        if (a->is_playing() != (kind == "playing"))
+            fail(c, a->is_playing() ? "found it playing" : "found it silent");
     }
 }
 

@@ -375,7 +375,9 @@ std::string script_help_text() {
         "Scenario scripts: one command a line; # starts a comment. Commands before the first\n"
         "wait or frames apply before the app's first frame. BEHAVIOUR.FIELD is that field of\n"
         "the one live behaviour of that type; BEHAVIOUR[K].FIELD the K-th (from 0) where there\n"
-        "are several. OP is one of == != < <= > >=.\n\nCommands:\n";
+        "are several. B.FIELD.SUB is the field SUB of the component that B.FIELD names\n"
+        "(traficstop.stp.waiting: the waiting flag of that vehicle's follower). OP is one of\n"
+        "== != < <= > >=.\n\nCommands:\n";
     for (const auto& [name, info] : commands()) s += "  " + std::string(info.help) + "\n";
     s += R"(
 Checks (a failed check ends the run with exit status 1):
@@ -385,7 +387,11 @@ Checks (a failed check ends the run with exit status 1):
   expect interactable|noninteractable B.FIELD
                                      a button field (or an object with a button)
   expect NAME.FIELD OP VALUE         a shared static (mainmanu.pk_levelno) or a number or
-                                     flag field of a live behaviour (gameplay.fail_count)
+                                     flag field of a live behaviour (gameplay.fail_count),
+                                     also through a component it names: a follower's waiting
+                                     flag and speed (traficstop[1].stp.waiting,
+                                     WaypointFollower.speed), a minimap marker's visibility
+                                     (path[0].m.visible)
   expect store KEY OP VALUE          a stored value
   expect text B.FIELD == "TEXT"      the text of a label field
   expect texture MATERIAL == NAME    the main texture of a material asset

@@ -154,6 +154,8 @@ struct BodyEntry {
     bool mass_dirty = false;
     bool kinematic = false;  // the mode as applied to Bullet
     float mass = 1;          // a package body's mass, kept while it is kinematic
+    btVector3 inertia{0, 0, 0};        // ... and its inertia, which the package may have tuned
+    int activation = ACTIVE_TAG;       // ... and its sleeping rule as the package made it
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btRigidBody> own;
     btRigidBody* body = nullptr;  // own, or the package's
@@ -339,6 +341,7 @@ struct PhysicsWorld::Impl {
                 b.mass = ext->getInvMass() > 0 ? 1 / ext->getInvMass()
                                                : std::max(b.rigidbody->mass(), kMinMass);
                 b.kinematic = ext->isKinematicObject();
+                b.activation = ext->getActivationState();
                 b.version = b.rigidbody->transform().version();
                 requeue_members(b);
             }
@@ -423,19 +426,25 @@ struct PhysicsWorld::Impl {
         r.setAngularVelocity({0, 0, 0});
         r.setInterpolationWorldTransform(r.getWorldTransform());
         if (b.kinematic) {
-            if (r.getInvMass() > 0) b.mass = 1 / r.getInvMass();
+            if (r.getInvMass() > 0) {
+                b.mass = 1 / r.getInvMass();
+                const btVector3 inv = r.getInvInertiaDiagLocal();
+                b.inertia = {inv.x() > 0 ? 1 / inv.x() : 0, inv.y() > 0 ? 1 / inv.y() : 0,
+                             inv.z() > 0 ? 1 / inv.z() : 0};
+            }
             r.setMassProps(0, {0, 0, 0});
             r.setCollisionFlags((r.getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
                                 btCollisionObject::CF_KINEMATIC_OBJECT);
             r.forceActivationState(DISABLE_DEACTIVATION);
         } else {
-            btVector3 inertia(0, 0, 0);
-            r.getCollisionShape()->calculateLocalInertia(b.mass, inertia);
+            btVector3 inertia = b.inertia;
+            if (inertia.isZero()) r.getCollisionShape()->calculateLocalInertia(b.mass, inertia);
             r.setMassProps(b.mass, inertia);
             r.setCollisionFlags(r.getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT |
                                                           btCollisionObject::CF_KINEMATIC_OBJECT));
             r.updateInertiaTensor();
-            r.forceActivationState(ACTIVE_TAG);
+            // The package's own rule comes back: a body it keeps awake stays awake.
+            r.forceActivationState(b.activation == DISABLE_DEACTIVATION ? DISABLE_DEACTIVATION : ACTIVE_TAG);
             r.setDeactivationTime(0);
         }
     }
@@ -878,6 +887,8 @@ struct PhysicsWorld::Impl {
     void step(double dt) {
         events.clear();
         flush();
+        // An empty world (the scene of kept objects, a menu) has nothing to step.
+        if (world.getNumCollisionObjects() == 0 && world.getNumConstraints() == 0) return;
         sync_in();
         // maxSubSteps 0: exactly one internal step of dt, no interpolation.
         world.stepSimulation(static_cast<btScalar>(dt), 0);

@@ -22,8 +22,15 @@ constexpr const char* kMarkerNames[12] = {"sp1", "sp2", "sp3", "sp4",  "sp5",  "
 
 // What a pick-and-drop level changes in the shared scene before its container is shown,
 // in this order.
-enum class Env { hide_m_env, show_new_env, hide_car2, show_motor_cars2, hide_city,
-                 hide_floor_cube, far_clip };
+enum class Env {
+    hide_m_env,
+    show_new_env,
+    hide_car2,
+    show_motor_cars2,
+    hide_city,
+    hide_floor_cube,
+    far_clip
+};
 
 struct PkLevelRow {
     std::array<Env, 5> steps;
@@ -37,7 +44,9 @@ constexpr PkLevelRow kPkLevels[gameplay::kLevels] = {
     {{}, 0, 0},
     {{Env::hide_m_env, Env::hide_car2, Env::show_new_env}, 3, 0},
     {{Env::hide_m_env}, 1, 0},
-    {{Env::far_clip, Env::show_motor_cars2, Env::show_new_env, Env::hide_m_env, Env::hide_car2}, 5, 150},
+    {{Env::far_clip, Env::show_motor_cars2, Env::show_new_env, Env::hide_m_env, Env::hide_car2},
+     5,
+     150},
     {{Env::hide_m_env}, 1, 0},
     {{Env::hide_city, Env::far_clip}, 2, 90},
     {{}, 0, 0},
@@ -65,7 +74,9 @@ constexpr float kBrakeSoundKmh = 5;
 constexpr int kParkingChances = 3;
 constexpr float kParkingTorque = 5000;
 
-bool in_levels(int n) { return n >= 1 && n <= gameplay::kLevels; }
+bool in_levels(int n) {
+    return n >= 1 && n <= gameplay::kLevels;
+}
 
 }  // namespace
 
@@ -76,11 +87,11 @@ struct gameplay::EnterRule {
 
 // Tested in this order; the first tag that matches acts.
 const gameplay::EnterRule gameplay::kEnterRules[] = {
-    {"turnleft", &gameplay::enter_turnleft},   {"turnright", &gameplay::enter_turnright},
-    {"mcars", &gameplay::enter_mcars},         {"pbus", &gameplay::enter_pbus},
-    {"arrive", &gameplay::enter_arrive},       {"arrow", &gameplay::enter_arrow},
-    {"cityhide", &gameplay::enter_cityhide},   {"cammcube", &gameplay::enter_cammcube},
-    {"cityshow", &gameplay::enter_cityshow},   {"parkingpark", &gameplay::enter_parkingpark},
+    {"turnleft", &gameplay::enter_turnleft}, {"turnright", &gameplay::enter_turnright},
+    {"mcars", &gameplay::enter_mcars},       {"pbus", &gameplay::enter_pbus},
+    {"arrive", &gameplay::enter_arrive},     {"arrow", &gameplay::enter_arrow},
+    {"cityhide", &gameplay::enter_cityhide}, {"cammcube", &gameplay::enter_cammcube},
+    {"cityshow", &gameplay::enter_cityshow}, {"parkingpark", &gameplay::enter_parkingpark},
 };
 
 void gameplay::fields(FieldVisitor& v) {
@@ -89,7 +100,6 @@ void gameplay::fields(FieldVisitor& v) {
     v("m_env", m_env);
     v("new_env", new_env);
     v("car2", car2);
-    v("motor_cars", motor_cars);
     v("motor_cars2", motor_cars2);
     v("city", city);
     v("floor_cube", floor_cube);
@@ -131,6 +141,7 @@ void gameplay::fields(FieldVisitor& v) {
     v("myplayer", myplayer);
     v("re", re);
 
+    v("motor_cars", motor_cars);
     v("turnleft_sound", turnleft_sound);
     v("turnright_sound", turnright_sound);
     v("beep_sound", beep_sound);
@@ -224,13 +235,27 @@ void gameplay::Method1() {
         const PkLevelRow& row = kPkLevels[pk - 1];
         for (int i = 0; i < row.count; ++i) {
             switch (row.steps[static_cast<std::size_t>(i)]) {
-                case Env::hide_m_env: m_env->set_active(false); break;
-                case Env::show_new_env: new_env->set_active(true); break;
-                case Env::hide_car2: car2->set_active(false); break;
-                case Env::show_motor_cars2: motor_cars2->set_active(true); break;
-                case Env::hide_city: city->set_active(false); break;
-                case Env::hide_floor_cube: floor_cube->set_active(false); break;
-                case Env::far_clip: set_far_clip(row.far_clip); break;
+                case Env::hide_m_env:
+                    m_env->set_active(false);
+                    break;
+                case Env::show_new_env:
+                    new_env->set_active(true);
+                    break;
+                case Env::hide_car2:
+                    car2->set_active(false);
+                    break;
+                case Env::show_motor_cars2:
+                    motor_cars2->set_active(true);
+                    break;
+                case Env::hide_city:
+                    city->set_active(false);
+                    break;
+                case Env::hide_floor_cube:
+                    floor_cube->set_active(false);
+                    break;
+                case Env::far_clip:
+                    set_far_clip(row.far_clip);
+                    break;
             }
         }
         pk_level[pk - 1]->set_active(true);
@@ -256,10 +281,17 @@ void gameplay::startbus() {
 
 void gameplay::ongear_change() {
     switch (g->gear_direction()) {
-        case 0: img->sprite = s1; break;
-        case 1: img->sprite = s2; break;
-        case 2: img->sprite = s3; break;
-        default: break;
+        case 0:
+            img->sprite = s1;
+            break;
+        case 1:
+            img->sprite = s2;
+            break;
+        case 2:
+            img->sprite = s3;
+            break;
+        default:
+            break;
     }
 }
 
@@ -267,15 +299,25 @@ void gameplay::breek() {
     if (carspeed->speed_kmh() > kBrakeSoundKmh) brake->play();
 }
 
-void gameplay::horndown() { horn_sound->play(); }
+void gameplay::horndown() {
+    horn_sound->play();
+}
 
-void gameplay::hornup() { horn_sound->stop(); }
+void gameplay::hornup() {
+    horn_sound->stop();
+}
 
-void gameplay::annucement() { anu->play(); }
+void gameplay::annucement() {
+    anu->play();
+}
 
-void gameplay::leftind() { indicator(keys::Controlleft, left_ind_light, right_ind_light); }
+void gameplay::leftind() {
+    indicator(keys::Controlleft, left_ind_light, right_ind_light);
+}
 
-void gameplay::rightind() { indicator(keys::Controlright, right_ind_light, left_ind_light); }
+void gameplay::rightind() {
+    indicator(keys::Controlright, right_ind_light, left_ind_light);
+}
 
 // The two lights exclude each other, but each button keeps only its own key.
 void gameplay::indicator(const char* own_key, GameObject* own_light, GameObject* other_light) {
@@ -294,7 +336,8 @@ void gameplay::indicator(const char* own_key, GameObject* own_light, GameObject*
             other_light->set_active(false);
             ind_sound->set_active(false);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -310,7 +353,8 @@ void gameplay::headlights() {
             s.set(keys::Controlhead, 0);
             head_light->set_active(false);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -326,7 +370,8 @@ void gameplay::mirror() {
             s.set(keys::Controlmirror, 0);
             cam_cube->set_active(false);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -349,7 +394,8 @@ void gameplay::switchcamera() {
             rc_camera->set_active(true);
             cam_cube->set_active(false);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -362,7 +408,9 @@ void gameplay::controlchange() {
     canGroup->get_component<MobileControls>()->set_scheme(step.scheme);
 }
 
-void gameplay::re_born() { place_bus_at(*re); }
+void gameplay::re_born() {
+    place_bus_at(*re);
+}
 
 // Position first, then rotation; the bus keeps its velocity in the world.
 void gameplay::place_bus_at(const GameObject& marker) {
@@ -403,7 +451,9 @@ void gameplay::enter_mcars(GameObject& volume) {
     if (mainmanu_shared::pk_levelno == 2) motor_cars->set_active(true);
 }
 
-void gameplay::enter_pbus(GameObject&) { beep_sound->play(); }
+void gameplay::enter_pbus(GameObject&) {
+    beep_sound->play();
+}
 
 void gameplay::enter_arrive(GameObject& volume) {
     canvs->set_active(false);
@@ -415,7 +465,9 @@ void gameplay::enter_arrive(GameObject& volume) {
     start_sequence(loadpick_last());
 }
 
-void gameplay::enter_arrow(GameObject& volume) { volume.set_active(false); }
+void gameplay::enter_arrow(GameObject& volume) {
+    volume.set_active(false);
+}
 
 void gameplay::enter_cityhide(GameObject& volume) {
     set_far_clip(90);
@@ -527,9 +579,13 @@ void gameplay::resume() {
     AdsManager::instance->showAdmobAdpativeBannerTop();
 }
 
-void gameplay::reward_panel_on() { reward_panel->set_active(true); }
+void gameplay::reward_panel_on() {
+    reward_panel->set_active(true);
+}
 
-void gameplay::reward_panel_off() { reward_panel->set_active(false); }
+void gameplay::reward_panel_off() {
+    reward_panel->set_active(false);
+}
 
 void gameplay::reward_coins() {
     mainmanu_shared::reward_coins_count = 2;

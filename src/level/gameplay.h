@@ -28,7 +28,7 @@
 namespace cb {
 
 class gameplay : public Behaviour, public gameplay_shared {
-public:
+  public:
     static constexpr const char* kTypeName = "gameplay";
     static constexpr int kLevels = 10;
 
@@ -38,7 +38,6 @@ public:
     GameObject* m_env = nullptr;
     GameObject* new_env = nullptr;
     GameObject* car2 = nullptr;
-    GameObject* motor_cars = nullptr;
     GameObject* motor_cars2 = nullptr;
     GameObject* city = nullptr;
     GameObject* floor_cube = nullptr;
@@ -82,6 +81,7 @@ public:
     GameObject* re = nullptr;
 
     // Objectives.
+    GameObject* motor_cars = nullptr;
     AudioSource* turnleft_sound = nullptr;
     AudioSource* turnright_sound = nullptr;
     AudioSource* beep_sound = nullptr;
@@ -164,7 +164,7 @@ public:
     Camera* f = nullptr;
     Camera* ff = nullptr;
 
-private:
+  private:
     struct EnterRule;
     static const EnterRule kEnterRules[];
 

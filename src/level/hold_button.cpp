@@ -7,14 +7,14 @@ namespace cb {
 namespace {
 
 class HandlerFinder final : public HandlerVisitor {
-public:
+  public:
     HandlerFinder(Behaviour* owner, std::string_view name) : HandlerVisitor(owner), name_(name) {}
     void handler(std::string_view name, std::function<void()> call) override {
         if (name == name_ && !found) found = std::move(call);
     }
     std::function<void()> found;
 
-private:
+  private:
     std::string_view name_;
 };
 
@@ -24,6 +24,7 @@ void HoldButton::fields(FieldVisitor& v) {
     v("target", target);
     v("on_press", on_press);
     v("on_release", on_release);
+    v("key", key);
 }
 
 void HoldButton::awake() {
@@ -46,6 +47,22 @@ std::function<void()> HoldButton::bind(const std::string& name) {
     }
     ctx().device().log_error(game_object().path() + ": HoldButton: no handler \"" + name + "\"");
     return {};
+}
+
+void HoldButton::update() {
+    if (key.empty()) return;
+    bool held = ctx().input().key(key);
+    if (held == key_held_) return;
+    key_held_ = held;
+    if (held && press_) press_();
+    if (!held && release_) release_();
+}
+
+// Hidden with its key down, the button lets go as a lifted finger would.
+void HoldButton::on_disable() {
+    if (!key_held_) return;
+    key_held_ = false;
+    if (release_) release_();
 }
 
 void HoldButton::on_pointer_down(const PointerEvent&) {

@@ -3,7 +3,6 @@
 #include "level/gameplay.h"
 #include "level/hold_button.h"
 #include "level/spoin.h"
-#include "platform/haptics.h"
 #include "platform/registry.h"
 #include "platform/vehicle.h"
 #include "road/steering_wheel.h"
@@ -15,7 +14,6 @@ void register_level(Registry& r) {
     r.add<spoin>();
     r.add<HoldButton>();
     r.add<SteeringWheel>();
-    r.add<Haptics>();
     r.add<BusController>();
     r.add<MobileControls>();
     r.add<DriveButton>();

@@ -10,20 +10,20 @@ namespace cb {
 namespace {
 
 constexpr const char* kPkMarkerNames[spoin::kLevels] = {"pk_sp1", "pk_sp2", "pk_sp3", "pk_sp4",
-                                                         "pk_sp5", "pk_sp6", "pk_sp7", "pk_sp8",
-                                                         "pk_sp9", "pk_sp10"};
+                                                        "pk_sp5", "pk_sp6", "pk_sp7", "pk_sp8",
+                                                        "pk_sp9", "pk_sp10"};
 constexpr const char* kPrMarkerNames[spoin::kLevels] = {"pr_sp1", "pr_sp2", "pr_sp3", "pr_sp4",
-                                                         "pr_sp5", "pr_sp6", "pr_sp7", "pr_sp8",
-                                                         "pr_sp9", "pr_sp10"};
+                                                        "pr_sp5", "pr_sp6", "pr_sp7", "pr_sp8",
+                                                        "pr_sp9", "pr_sp10"};
 
 // The look of a pick-and-drop level. Day and dim decide at once; the evening sky of levels
 // 4 and 6 gives way to the parking sky when the mode is parking.
 enum class Look { none, day, dim, evening };
 
 constexpr Look kPkLook[spoin::kLevels + 1] = {
-    Look::none,                                   // no pick-and-drop level
-    Look::day,  Look::dim,     Look::day, Look::evening, Look::dim,
-    Look::evening, Look::day,  Look::dim, Look::day,     Look::day,
+    Look::none,  // no pick-and-drop level
+    Look::day,     Look::dim, Look::day, Look::evening, Look::dim,
+    Look::evening, Look::day, Look::dim, Look::day,     Look::day,
 };
 
 struct Sky {
@@ -35,7 +35,9 @@ constexpr Sky kDimSky{0.4f, 0};
 constexpr Sky kParkingSky{2.3f, 2};
 constexpr Sky kEveningSky{2.3f, 3};
 
-bool in_levels(int n) { return n >= 1 && n <= spoin::kLevels; }
+bool in_levels(int n) {
+    return n >= 1 && n <= spoin::kLevels;
+}
 
 }  // namespace
 

@@ -13,7 +13,7 @@
 namespace cb {
 
 class spoin : public Behaviour {
-public:
+  public:
     static constexpr const char* kTypeName = "spoin";
     static constexpr int kLevels = 10;
 

@@ -35,7 +35,7 @@ class Camera;
 // behind the middle of the body: a spawn marker stands there. origin() is the point on the
 // road under the middle of the body.
 class BusController : public Behaviour {
-public:
+  public:
     static constexpr const char* kTypeName = "BusController";
     enum class FrontWheel { left, right };
 
@@ -71,7 +71,8 @@ public:
     void set_gear_direction(int direction);
 
     // Steer angle of the front wheels, degrees, + to the right. A written angle holds for
-    // the next physics step; the steering input takes over from it after that.
+    // the next physics step, and the steering input takes over from it after that; while the
+    // steering input asks for more (its share of the full lock), it is the input that steers.
     float steer_angle() const;
     void set_steer_angle(FrontWheel wheel, float degrees);
 
@@ -100,7 +101,7 @@ public:
     // The Bullet bus while the object is active, else nullptr (tools and benchmarks).
     BusPhysics* physics() const { return bus_.get(); }
 
-private:
+  private:
     void build();
     void tear_down();
 
@@ -123,7 +124,7 @@ private:
 // What the on-screen steering wheel offers the package: its output, -1 full left .. +1 full
 // right. The game's wheel implements it; MobileControls finds it on its wheel object.
 class SteeringWheelOutput {
-public:
+  public:
     virtual ~SteeringWheelOutput() = default;
     virtual float steering_output() const = 0;
 };
@@ -131,21 +132,21 @@ public:
 // An on-screen control that is held: a pedal, a left or right button. It takes the press of
 // its rect; `held` is true from the press until the release.
 class DriveButton : public Behaviour {
-public:
+  public:
     static constexpr const char* kTypeName = "DriveButton";
     void on_pointer_down(const PointerEvent& e) override;
     void on_pointer_up(const PointerEvent& e) override;
     void on_disable() override;
     bool held() const { return held_; }
 
-private:
+  private:
     bool held_ = false;
 };
 
 // An on-screen stick: dragging from the press point gives -1..1 on each axis, x to the right
 // (steering) and y up (throttle; down brakes). It springs back on release.
 class Joystick : public Behaviour {
-public:
+  public:
     static constexpr const char* kTypeName = "Joystick";
     void fields(FieldVisitor& v) override;
     void on_pointer_down(const PointerEvent& e) override;
@@ -154,7 +155,7 @@ public:
     void on_disable() override;
     Vec2 value() const { return value_; }
 
-private:
+  private:
     float radius_ = 80;  // canvas units of drag for full deflection
     Vec2 origin_{};
     Vec2 value_{};
@@ -163,10 +164,10 @@ private:
 // The on-screen driving controls on the level's `canGroup`. The control scheme is
 // package-wide: 0 touch buttons, 1 tilt, 2 steering wheel, 3 joystick; only the controls of
 // the current scheme are shown (the pedals always). Keyboard and game controller drive in
-// every scheme: arrows or W A S D, space for the handbrake, the axes "Horizontal",
+// every scheme: arrows or W A S D (down brakes), the axes "Horizontal", "Vertical",
 // "Throttle" and "Brake". Tilt reads the accelerometer, which the desktop emulates.
 class MobileControls : public Behaviour {
-public:
+  public:
     static constexpr const char* kTypeName = "MobileControls";
     static constexpr int kTouchButtons = 0;
     static constexpr int kTilt = 1;
@@ -181,7 +182,7 @@ public:
     void set_scheme(int scheme);
     int scheme() const { return scheme_; }
 
-private:
+  private:
     float wheel_output() const;
 
     BusController* bus_ = nullptr;
@@ -193,6 +194,7 @@ private:
     GameObject* pedals_ = nullptr;
     GameObject* buttons_ = nullptr;
     GameObject* steering_wheel_ = nullptr;
+    const SteeringWheelOutput* wheel_ = nullptr;  // found on steering_wheel_ at awake
     Joystick* joystick_ = nullptr;
     float tilt_full_ = 0.5f;  // sideways gravity (in g) for full steering
     int scheme_ = kSteeringWheel;
@@ -203,7 +205,7 @@ private:
 // lever's change is the click of the Button on its object, so whatever the scene binds there
 // hears of it (on release over the lever, or at once for a key).
 class GearLever : public Behaviour {
-public:
+  public:
     static constexpr const char* kTypeName = "GearLever";
     void fields(FieldVisitor& v) override;
     void start() override;
@@ -214,7 +216,7 @@ public:
     int gear_direction() const { return gear_; }
     void set_gear_direction(int direction);
 
-private:
+  private:
     void move_to(const PointerEvent& e);
     BusController* bus_ = nullptr;
     int gear_ = 0;
@@ -222,7 +224,7 @@ private:
 
 // Takes drags on its rect (a full-screen pad behind the controls) for the cameras to orbit.
 class OrbitPad : public Behaviour {
-public:
+  public:
     static constexpr const char* kTypeName = "OrbitPad";
     void on_pointer_down(const PointerEvent& e) override;
     void on_pointer_drag(const PointerEvent& e) override;
@@ -232,7 +234,7 @@ public:
     // Drag since the last call, canvas units.
     Vec2 take_delta();
 
-private:
+  private:
     bool held_ = false;
     Vec2 delta_{};
 };
@@ -241,23 +243,23 @@ private:
 // dragging the orbit pad turns the view about the target, and it swings back behind when
 // let go. With auto_orbit it circles the target on its own (the final camera).
 class FollowCamera : public Behaviour {
-public:
+  public:
     static constexpr const char* kTypeName = "FollowCamera";
     void fields(FieldVisitor& v) override;
     void on_enable() override;
     void late_update() override;
     float orbit() const { return orbit_; }
 
-private:
+  private:
     GameObject* target_ = nullptr;
     OrbitPad* pad_ = nullptr;
     float distance_ = 15;
     float height_ = 5.5f;
     float look_height_ = 2;
-    float follow_rate_ = 4;   // per second, how fast the heading catches up
-    float drag_speed_ = 0.3f;  // degrees per canvas unit
+    float follow_rate_ = 4;     // per second, how fast the heading catches up
+    float drag_speed_ = 0.3f;   // degrees per canvas unit
     float return_rate_ = 1.5f;  // per second, back behind the bus once let go
-    float auto_orbit_ = 0;     // degrees per second
+    float auto_orbit_ = 0;      // degrees per second
     float heading_ = 0;
     float orbit_ = 0;
     bool placed_ = false;
@@ -266,12 +268,12 @@ private:
 // The driver's view: fixed in the bus at `offset`, looking ahead; dragging the orbit pad
 // looks around up to 100 degrees each way, and the view turns back ahead when let go.
 class InsideCamera : public Behaviour {
-public:
+  public:
     static constexpr const char* kTypeName = "InsideCamera";
     void fields(FieldVisitor& v) override;
     void late_update() override;
 
-private:
+  private:
     GameObject* target_ = nullptr;
     OrbitPad* pad_ = nullptr;
     Vec3 offset_{-0.6f, 2.3f, 5.2f};
@@ -283,7 +285,7 @@ private:
 // The showroom camera orbits its target: a horizontal angle about the vertical axis and an
 // elevation, both in degrees, changed by dragging; the menu sets both when the showroom opens.
 class ShowroomCamera : public Behaviour {
-public:
+  public:
     static constexpr const char* kTypeName = "ShowroomCamera";
     void fields(FieldVisitor& v) override;
     void late_update() override;
@@ -292,7 +294,7 @@ public:
     float orbit_x() const { return orbit_x_; }
     float orbit_y() const { return orbit_y_; }
 
-private:
+  private:
     GameObject* target_ = nullptr;
     float distance_ = 14;
     float min_y_ = -5;

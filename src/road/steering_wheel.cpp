@@ -45,7 +45,9 @@ void SteeringWheel::on_pointer_down(const PointerEvent& e) {
     LastWheelAngle = bearing(e.position);
 }
 
-void SteeringWheel::on_pointer_drag(const PointerEvent& e) { turn_to(e.position); }
+void SteeringWheel::on_pointer_drag(const PointerEvent& e) {
+    turn_to(e.position);
+}
 
 void SteeringWheel::on_pointer_up(const PointerEvent& e) {
     turn_to(e.position);
@@ -77,13 +79,18 @@ void SteeringWheel::fixed_update() {
     }
     // The image shows the angle of the previous step: OutPut is updated after it.
     float shown = -MaxSteerAngle * OutPut;
-    Wheel->rotation = shown;
-    Wheel->transform().set_local_euler({0, 0, shown});
+    if (Wheel->rotation != shown || !image_turned_) {
+        Wheel->rotation = shown;
+        Wheel->transform().set_local_euler({0, 0, shown});
+        image_turned_ = true;
+    }
     OutPut = WheelAngle / MaxSteerAngle;
     Car->set_steer_angle(BusController::FrontWheel::left, OutPut * kFrontWheelLock);
     Car->set_steer_angle(BusController::FrontWheel::right, OutPut * kFrontWheelLock);
 }
 
-void SteeringWheel::on_disable() { OutPut = 0; }
+void SteeringWheel::on_disable() {
+    OutPut = 0;
+}
 
 }  // namespace cb

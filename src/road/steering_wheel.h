@@ -17,7 +17,7 @@
 namespace cb {
 
 class SteeringWheel : public Behaviour, public SteeringWheelOutput {
-public:
+  public:
     static constexpr const char* kTypeName = "SteeringWheel";
 
     bool Wheelbeingheld = false;
@@ -42,8 +42,9 @@ public:
     // The unsigned angle in degrees between the screen's up direction and `p` - `center`.
     float bearing(Vec2 p) const;
 
-private:
+  private:
     void turn_to(Vec2 p);
+    bool image_turned_ = false;
 };
 
 }  // namespace cb

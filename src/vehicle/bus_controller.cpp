@@ -14,15 +14,21 @@ namespace cb {
 
 namespace {
 
-btVector3 to_bt(Vec3 v) { return {v.x, v.y, v.z}; }
-btQuaternion to_bt(Quat q) { return {q.x, q.y, q.z, q.w}; }
+btVector3 to_bt(Vec3 v) {
+    return {v.x, v.y, v.z};
+}
+btQuaternion to_bt(Quat q) {
+    return {q.x, q.y, q.z, q.w};
+}
 
 BusSpec design_for(const std::string& layout) {
     return layout == "tag_axle" ? BusSpec::tag_axle_bus() : BusSpec::city_bus();
 }
 
 // The centre of mass in the bus frame, where the chassis body's origin is.
-Vec3 centre_of_mass(const BusSpec& d) { return {0, d.com_height_m, d.com_z_m}; }
+Vec3 centre_of_mass(const BusSpec& d) {
+    return {0, d.com_height_m, d.com_z_m};
+}
 
 }  // namespace
 
@@ -41,11 +47,17 @@ void BusController::awake() {
     collider_ = game_object().get_component<Collider>();
 }
 
-void BusController::on_enable() { build(); }
+void BusController::on_enable() {
+    build();
+}
 
-void BusController::on_disable() { tear_down(); }
+void BusController::on_disable() {
+    tear_down();
+}
 
-void BusController::on_destroy() { tear_down(); }
+void BusController::on_destroy() {
+    tear_down();
+}
 
 void BusController::build() {
     if (bus_) return;
@@ -62,7 +74,8 @@ void BusController::build() {
     const Quat q = t.rotation();
     btTransform start(to_bt(q), to_bt(t.position() - q * centre_of_mass(design)));
     try {
-        bus_ = std::make_unique<BusPhysics>(game_object().scene().physics().bullet(), design, start);
+        bus_ =
+            std::make_unique<BusPhysics>(game_object().scene().physics().bullet(), design, start);
     } catch (const std::invalid_argument& e) {
         // A designer's bad numbers leave the bus standing where it is, with a log entry.
         ctx().device().log_error(game_object().path() + ": BusController: " + e.what());
@@ -105,36 +118,48 @@ Vec3 BusController::origin() const {
     return transform().position() - transform().rotation() * centre_of_mass(design);
 }
 
-Quat BusController::heading() const { return transform().rotation(); }
+Quat BusController::heading() const {
+    return transform().rotation();
+}
 
 Vec3 BusController::object_position_for(Vec3 road_point, Quat rotation) const {
     return road_point + rotation * centre_of_mass(bus_ ? bus_->design() : design_for(layout_));
 }
 
-float BusController::engine_torque() const { return engine_torque_; }
+float BusController::engine_torque() const {
+    return engine_torque_;
+}
 
 void BusController::set_engine_torque(float nm) {
     engine_torque_ = nm < 0 ? 0 : nm;
     if (bus_) bus_->set_engine_torque(engine_torque_);
 }
 
-bool BusController::engine_running() const { return running_; }
+bool BusController::engine_running() const {
+    return running_;
+}
 
 void BusController::set_engine_running(bool on) {
     running_ = on;
     if (bus_) bus_->set_engine_running(on);
 }
 
-bool BusController::turbo() const { return turbo_; }
+bool BusController::turbo() const {
+    return turbo_;
+}
 
 void BusController::set_turbo(bool on) {
     turbo_ = on;
     if (bus_) bus_->set_turbo(on);
 }
 
-float BusController::speed_kmh() const { return bus_ ? bus_->speed_kmh() : 0; }
+float BusController::speed_kmh() const {
+    return bus_ ? bus_->speed_kmh() : 0;
+}
 
-float BusController::forward_speed_kmh() const { return bus_ ? bus_->forward_speed_kmh() : 0; }
+float BusController::forward_speed_kmh() const {
+    return bus_ ? bus_->forward_speed_kmh() : 0;
+}
 
 void BusController::set_speed_kmh(float kmh) {
     if (!bus_ || bus_->frozen() || !std::isfinite(kmh)) return;
@@ -145,19 +170,27 @@ void BusController::set_speed_kmh(float kmh) {
     b.activate(true);
 }
 
-int BusController::gear_direction() const { return gear_; }
+int BusController::gear_direction() const {
+    return gear_;
+}
 
 void BusController::set_gear_direction(int direction) {
     gear_ = direction >= 0 && direction <= 2 ? direction : 1;
     if (bus_) bus_->set_gear_direction(gear_);
 }
 
-float BusController::steer_angle() const { return bus_ ? bus_->front_steer_deg() : 0; }
+float BusController::steer_angle() const {
+    return bus_ ? bus_->front_steer_deg() : 0;
+}
 
 void BusController::set_steer_angle(FrontWheel, float degrees) {
+    if (!bus_) return;
+    // The on-screen wheel writes its angle every step, straight or not; keys and sticks that
+    // steer harder than that must still steer the bus.
+    if (std::abs(steer_) * bus_->design().max_steer_deg > std::abs(degrees)) return;
     // The bus steers its front axle as one (each wheel a little more or less for a clean
     // turning circle), so either wheel's angle sets the axle's.
-    if (bus_) bus_->set_front_steer_deg(degrees);
+    bus_->set_front_steer_deg(degrees);
 }
 
 void BusController::set_throttle(float a) {
@@ -180,15 +213,29 @@ void BusController::set_steer(float a) {
     if (bus_) bus_->set_steer(a);
 }
 
-float BusController::throttle() const { return throttle_; }
-float BusController::brake() const { return brake_; }
-bool BusController::handbrake() const { return handbrake_; }
-float BusController::steer() const { return steer_; }
+float BusController::throttle() const {
+    return throttle_;
+}
+float BusController::brake() const {
+    return brake_;
+}
+bool BusController::handbrake() const {
+    return handbrake_;
+}
+float BusController::steer() const {
+    return steer_;
+}
 
-bool BusController::frozen() const { return body_ && body_->is_kinematic(); }
+bool BusController::frozen() const {
+    return body_ && body_->is_kinematic();
+}
 
-int BusController::display_gear() const { return bus_ ? bus_->display_gear() : 0; }
+int BusController::display_gear() const {
+    return bus_ ? bus_->display_gear() : 0;
+}
 
-float BusController::engine_rpm() const { return bus_ ? bus_->engine_rpm() : 0; }
+float BusController::engine_rpm() const {
+    return bus_ ? bus_->engine_rpm() : 0;
+}
 
 }  // namespace cb

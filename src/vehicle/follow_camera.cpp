@@ -35,7 +35,9 @@ void FollowCamera::fields(FieldVisitor& v) {
 }
 
 // Shown again (a camera switch), the camera starts behind the bus instead of swinging there.
-void FollowCamera::on_enable() { placed_ = false; }
+void FollowCamera::on_enable() {
+    placed_ = false;
+}
 
 void FollowCamera::late_update() {
     const float dt = static_cast<float>(ctx().time().delta());

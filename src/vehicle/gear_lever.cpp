@@ -11,7 +11,9 @@ void GearLever::fields(FieldVisitor& v) {
     v("gear_direction", gear_);
 }
 
-void GearLever::start() { set_gear_direction(gear_); }
+void GearLever::start() {
+    set_gear_direction(gear_);
+}
 
 void GearLever::set_gear_direction(int direction) {
     if (direction < 0 || direction > 2) return;
@@ -29,9 +31,13 @@ void GearLever::update() {
     if (auto* b = game_object().get_component<Button>()) b->click();
 }
 
-void GearLever::on_pointer_down(const PointerEvent& e) { move_to(e); }
+void GearLever::on_pointer_down(const PointerEvent& e) {
+    move_to(e);
+}
 
-void GearLever::on_pointer_drag(const PointerEvent& e) { move_to(e); }
+void GearLever::on_pointer_drag(const PointerEvent& e) {
+    move_to(e);
+}
 
 void GearLever::move_to(const PointerEvent& e) {
     auto* rect = game_object().get_component<Rect>();

@@ -5,7 +5,9 @@
 
 namespace cb {
 
-void Joystick::fields(FieldVisitor& v) { v("radius", radius_); }
+void Joystick::fields(FieldVisitor& v) {
+    v("radius", radius_);
+}
 
 void Joystick::on_pointer_down(const PointerEvent& e) {
     origin_ = e.position;
@@ -21,8 +23,12 @@ void Joystick::on_pointer_drag(const PointerEvent& e) {
     value_ = {d.x / r, d.y / r};
 }
 
-void Joystick::on_pointer_up(const PointerEvent&) { value_ = {}; }
+void Joystick::on_pointer_up(const PointerEvent&) {
+    value_ = {};
+}
 
-void Joystick::on_disable() { value_ = {}; }
+void Joystick::on_disable() {
+    value_ = {};
+}
 
 }  // namespace cb

@@ -6,7 +6,9 @@
 namespace cb {
 
 namespace {
-float clamp1(float v) { return std::clamp(v, -1.0f, 1.0f); }
+float clamp1(float v) {
+    return std::clamp(v, -1.0f, 1.0f);
+}
 }  // namespace
 
 void MobileControls::fields(FieldVisitor& v) {
@@ -24,7 +26,11 @@ void MobileControls::fields(FieldVisitor& v) {
     v("scheme", scheme_);
 }
 
-void MobileControls::awake() { set_scheme(scheme_); }
+void MobileControls::awake() {
+    for (auto& c : steering_wheel_->components())
+        if (auto* w = dynamic_cast<const SteeringWheelOutput*>(c.get())) wheel_ = w;
+    set_scheme(scheme_);
+}
 
 void MobileControls::set_scheme(int scheme) {
     if (scheme < kTouchButtons || scheme > kJoystick) return;
@@ -36,9 +42,7 @@ void MobileControls::set_scheme(int scheme) {
 }
 
 float MobileControls::wheel_output() const {
-    for (auto& c : steering_wheel_->components())
-        if (auto* w = dynamic_cast<const SteeringWheelOutput*>(c.get())) return w->steering_output();
-    return 0;
+    return wheel_ ? wheel_->steering_output() : 0;
 }
 
 void MobileControls::fixed_update() {
@@ -77,7 +81,7 @@ void MobileControls::fixed_update() {
     bus_->set_throttle(std::clamp(throttle, 0.0f, 1.0f));
     bus_->set_brake(std::clamp(brake, 0.0f, 1.0f));
     bus_->set_steer(clamp1(steer));
-    bus_->set_handbrake(handbrake_button_->held() || in.key("space"));
+    bus_->set_handbrake(handbrake_button_->held());
 }
 
 }  // namespace cb

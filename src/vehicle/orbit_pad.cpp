@@ -3,9 +3,13 @@
 
 namespace cb {
 
-void OrbitPad::on_pointer_down(const PointerEvent&) { held_ = true; }
+void OrbitPad::on_pointer_down(const PointerEvent&) {
+    held_ = true;
+}
 
-void OrbitPad::on_pointer_drag(const PointerEvent& e) { delta_ = delta_ + e.delta; }
+void OrbitPad::on_pointer_drag(const PointerEvent& e) {
+    delta_ = delta_ + e.delta;
+}
 
 void OrbitPad::on_pointer_up(const PointerEvent& e) {
     delta_ = delta_ + e.delta;

@@ -601,6 +601,30 @@ TEST(Physics, PackageBodyStandsForTheColliderAndItsRigidBody) {
     EXPECT_EQ(rec(f, "bus").log.back(), "exit toolcube");
 }
 
+TEST(Physics, APackageBodyKeepsItsInertiaAndSleepRuleThroughAHold) {
+    Running f([](Scene& s) {
+        GameObject& bus = box(s, "bus", {0, 0, 0});
+        body(s, bus, false, false);
+        s.add<Chassis>(bus);
+    });
+    Chassis& chassis = *f.scene().find("bus")->get_component<Chassis>();
+    RigidBody& rb = *f.scene().find("bus")->get_component<RigidBody>();
+    // A vehicle that must answer its throttle after any stop never sleeps, and tunes its
+    // own inertia.
+    chassis.chassis->forceActivationState(DISABLE_DEACTIVATION);
+    chassis.chassis->setMassProps(2, {7, 8, 9});
+    chassis.chassis->updateInertiaTensor();
+    f.frames(2);
+    rb.set_kinematic(true);
+    f.frames(3);
+    rb.set_kinematic(false);
+    f.run_for(5);  // standing still long past Bullet's time to fall asleep
+    EXPECT_EQ(chassis.chassis->getActivationState(), DISABLE_DEACTIVATION);
+    const btVector3 inv = chassis.chassis->getInvInertiaDiagLocal();
+    EXPECT_NEAR(1 / inv.x(), 7, 1e-3);
+    EXPECT_NEAR(1 / inv.z(), 9, 1e-3);
+}
+
 TEST(Physics, DetachedPackageObjectNoLongerStandsForTheCollider) {
     Running f([](Scene& s) {
         recorder(s, trigger(s, "toolcube", {}, {4, 2, 2}));

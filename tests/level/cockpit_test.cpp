@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "level/gameplay.h"
+#include "level/hold_button.h"
 #include "level/level_fixture.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
@@ -13,10 +14,12 @@ namespace {
 
 constexpr const char* kUi = "Canvas/canvs/";
 
-std::string ui(const char* name) { return std::string(kUi) + name; }
+std::string ui(const char* name) {
+    return std::string(kUi) + name;
+}
 
 class Cockpit : public LevelFixture {
-protected:
+  protected:
     void SetUp() override { enter(1, 1); }
     int key(const char* k) { return store.get(k); }
 };
@@ -92,6 +95,16 @@ TEST_F(Cockpit, TheHornSoundsWhileHeld) {
     frames(10);
     EXPECT_TRUE(playing("sounds/horn_sound"));
     release(ui("horn_button"));
+    EXPECT_FALSE(playing("sounds/horn_sound"));
+}
+
+TEST_F(Cockpit, TheHornKeySoundsItToo) {
+    at(ui("horn_button")).get_component<HoldButton>()->key = "h";
+    runtime->input_state().keys["h"] = true;
+    frames(2);
+    EXPECT_TRUE(playing("sounds/horn_sound"));
+    runtime->input_state().keys.clear();
+    frames(1);
     EXPECT_FALSE(playing("sounds/horn_sound"));
 }
 
@@ -171,8 +184,8 @@ TEST_F(Cockpit, TheControlButtonCyclesTheSchemes) {
         int key;
         bool buttons, wheel;
     };
-    const Step cycle[] = {{0, 1, true, false}, {1, 2, false, false}, {2, 0, false, true},
-                          {0, 1, true, false}};
+    const Step cycle[] = {
+        {0, 1, true, false}, {1, 2, false, false}, {2, 0, false, true}, {0, 1, true, false}};
     for (const Step& s : cycle) {
         tap(ui("control_button"));
         EXPECT_EQ(controls().scheme(), s.scheme);

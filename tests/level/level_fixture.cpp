@@ -18,19 +18,27 @@
 
 namespace cb::test {
 
-Vec3 pk_spawn(int level) { return {-110.0f + 20.0f * static_cast<float>(level), 0, 100}; }
-Vec3 pr_spawn(int level) { return {-110.0f + 20.0f * static_cast<float>(level), 0, -100}; }
-Vec3 relocation_marker(int k) { return {-130.0f + 20.0f * static_cast<float>(k), 0, 160}; }
+Vec3 pk_spawn(int level) {
+    return {-110.0f + 20.0f * static_cast<float>(level), 0, 100};
+}
+Vec3 pr_spawn(int level) {
+    return {-110.0f + 20.0f * static_cast<float>(level), 0, -100};
+}
+Vec3 relocation_marker(int k) {
+    return {-130.0f + 20.0f * static_cast<float>(k), 0, 160};
+}
 
 namespace {
 
 // Fields that name something other than the object of the same name.
 const std::map<std::string, std::string, std::less<>> kAliases = {
-    {"torq", "Bus"},      {"strt", "Bus"},           {"carspeed", "Bus"},
-    {"trb", "Bus"},       {"myplayer", "Bus"},       {"sb", "Bus"},
-    {"Car", "Bus"},       {"bus", "Bus"},            {"target", "Bus"},
-    {"camm", "rc_camera"}, {"cammm", "in_camera"},   {"g", "gear"},
-    {"img", "gear_img"},  {"Wheel", "steering_wheel"},
+    {"torq", "Bus"},        {"strt", "Bus"},
+    {"carspeed", "Bus"},    {"trb", "Bus"},
+    {"myplayer", "Bus"},    {"sb", "Bus"},
+    {"Car", "Bus"},         {"bus", "Bus"},
+    {"target", "Bus"},      {"camm", "rc_camera"},
+    {"cammm", "in_camera"}, {"g", "gear"},
+    {"img", "gear_img"},    {"Wheel", "steering_wheel"},
 };
 
 GameObject& make(Scene& s, GameObject* parent, std::string name, bool active = true) {
@@ -106,20 +114,20 @@ LevelFixture::LevelFixture() {
     RuntimeServices services;
     services.store = &store;
     services.consent = &consent;
-    runtime = std::make_unique<Runtime>(
-        std::vector<std::string>{"start", "mainmanu", "gameplay"}, services,
-        [this](Runtime& rt, const std::string& name, int index) {
-            auto s = std::make_unique<Scene>(rt, name, index);
-            ++loads;
-            if (name == "start") {
-                GameObject& o = s->create_object("admanager");
-                o.set_active(false);
-                s->add<AdsManager>(o);
-            } else if (name == "gameplay") {
-                build_level(*s);
-            }
-            return s;
-        });
+    runtime = std::make_unique<Runtime>(std::vector<std::string>{"start", "mainmanu", "gameplay"},
+                                        services,
+                                        [this](Runtime& rt, const std::string& name, int index) {
+                                            auto s = std::make_unique<Scene>(rt, name, index);
+                                            ++loads;
+                                            if (name == "start") {
+                                                GameObject& o = s->create_object("admanager");
+                                                o.set_active(false);
+                                                s->add<AdsManager>(o);
+                                            } else if (name == "gameplay") {
+                                                build_level(*s);
+                                            }
+                                            return s;
+                                        });
     ads = std::make_unique<SimAdSdk>(runtime->time(), ad_settings);
     services.ad_sdk = ads.get();
     services.pump = [this] { ads->update(); };
@@ -194,10 +202,18 @@ void LevelFixture::build_level(Scene& s) {
     sound(s, &sounds, "parkingend_sound", true);
 
     // Environment.
-    for (auto [n, on] : {std::pair{"m_env", true}, {"new_env", false}, {"car2", true},
-                         {"motor_cars", false}, {"motor_cars2", false}, {"city", true},
-                         {"floor_cube", true}, {"mountains", true}, {"trafic", true},
-                         {"stooop", false}, {"particals", false}, {"fire_works", false},
+    for (auto [n, on] : {std::pair{"m_env", true},
+                         {"new_env", false},
+                         {"car2", true},
+                         {"motor_cars", false},
+                         {"motor_cars2", false},
+                         {"city", true},
+                         {"floor_cube", true},
+                         {"mountains", true},
+                         {"trafic", true},
+                         {"stooop", false},
+                         {"particals", false},
+                         {"fire_works", false},
                          {"passenger", false}})
         make(s, nullptr, n, on);
     GameObject& levels = make(s, nullptr, "levels");
@@ -232,7 +248,8 @@ void LevelFixture::build_level(Scene& s) {
     MobileControls& mc = s.add<MobileControls>(group);
     (void)mc;
     GameObject& pedals = make(s, &group, "pedals");
-    for (auto [n, x] : {std::pair{"throttle_pedal", 1180.0f}, {"brake_pedal", 1060.0f},
+    for (auto [n, x] : {std::pair{"throttle_pedal", 1180.0f},
+                        {"brake_pedal", 1060.0f},
                         {"handbrake_button", 940.0f}}) {
         GameObject& p = make(s, &pedals, n);
         rect(s, p, {0, 0}, {x, 90}, {100, 140});
@@ -341,7 +358,8 @@ void LevelFixture::build_level(Scene& s) {
         if (auto* b = o->get_component<Button>())
             for (auto& binding : b->on_click) {
                 struct Finder final : HandlerVisitor {
-                    Finder(Behaviour* owner, std::string w) : HandlerVisitor(owner), want(std::move(w)) {}
+                    Finder(Behaviour* owner, std::string w)
+                        : HandlerVisitor(owner), want(std::move(w)) {}
                     void handler(std::string_view n, std::function<void()> call) override {
                         if ("gameplay." + std::string(n) == want) found = std::move(call);
                     }
@@ -419,10 +437,18 @@ void LevelFixture::tap(std::string_view path, Vec2 where) {
     frames(1);
 }
 
-gameplay& LevelFixture::level() { return *at("Bus").get_component<gameplay>(); }
-spoin& LevelFixture::spawn() { return *at("spawn").get_component<spoin>(); }
-BusController& LevelFixture::bus() { return *at("Bus").get_component<BusController>(); }
-GameObject& LevelFixture::bus_object() { return at("Bus"); }
+gameplay& LevelFixture::level() {
+    return *at("Bus").get_component<gameplay>();
+}
+spoin& LevelFixture::spawn() {
+    return *at("spawn").get_component<spoin>();
+}
+BusController& LevelFixture::bus() {
+    return *at("Bus").get_component<BusController>();
+}
+GameObject& LevelFixture::bus_object() {
+    return at("Bus");
+}
 SteeringWheel& LevelFixture::wheel() {
     return *at("Canvas/canvs/canGroup/steering_wheel").get_component<SteeringWheel>();
 }
@@ -454,8 +480,8 @@ GameObject& LevelFixture::volume(Scene& s, GameObject* parent, std::string name,
     return o;
 }
 
-GameObject& LevelFixture::obstacle(Scene& s, GameObject* parent, std::string name,
-                                   std::string tag, Vec3 at, Vec3 size) {
+GameObject& LevelFixture::obstacle(Scene& s, GameObject* parent, std::string name, std::string tag,
+                                   Vec3 at, Vec3 size) {
     GameObject& o = make(s, parent, std::move(name));
     o.set_tag(std::move(tag));
     o.transform().set_position(at);

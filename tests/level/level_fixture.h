@@ -29,7 +29,7 @@ class SteeringWheel;
 namespace cb::test {
 
 class AllowingConsent final : public ConsentSdk {
-public:
+  public:
     void request_consent_info_update(const ConsentRequest&, ConsentCallback done) override {
         done(std::nullopt);
     }
@@ -47,7 +47,7 @@ Vec3 relocation_marker(int k);  // sp1 .. sp12
 inline constexpr Vec3 kRespawn{-40, 0, -40};
 
 class LevelFixture : public ::testing::Test {
-protected:
+  protected:
     LevelFixture();
     ~LevelFixture() override;
 
@@ -100,7 +100,7 @@ protected:
     std::unique_ptr<SimAdSdk> ads;
     std::unique_ptr<Runtime> runtime;
 
-private:
+  private:
     void build_level(Scene& s);
     bool service_made_ = false;
 };

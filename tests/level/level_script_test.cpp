@@ -19,11 +19,11 @@ struct LevelLook {
 };
 
 const LevelLook kLooks[] = {
-    {"pk", 1, "sky_day", 2.3f, 1000},    {"pk", 2, "sky_dim", 0.4f, 1000},
-    {"pk", 3, "sky_day", 2.3f, 1000},    {"pk", 4, "sky_evening", 2.3f, 1000},
-    {"pk", 5, "sky_dim", 0.4f, 1000},    {"pk", 6, "sky_evening", 2.3f, 150},
-    {"pk", 7, "sky_day", 2.3f, 1000},    {"pk", 8, "sky_dim", 0.4f, 90},
-    {"pk", 9, "sky_day", 2.3f, 1000},    {"pk", 10, "sky_day", 2.3f, 90},
+    {"pk", 1, "sky_day", 2.3f, 1000},     {"pk", 2, "sky_dim", 0.4f, 1000},
+    {"pk", 3, "sky_day", 2.3f, 1000},     {"pk", 4, "sky_evening", 2.3f, 1000},
+    {"pk", 5, "sky_dim", 0.4f, 1000},     {"pk", 6, "sky_evening", 2.3f, 150},
+    {"pk", 7, "sky_day", 2.3f, 1000},     {"pk", 8, "sky_dim", 0.4f, 90},
+    {"pk", 9, "sky_day", 2.3f, 1000},     {"pk", 10, "sky_day", 2.3f, 90},
     {"pr", 1, "sky_parking", 2.3f, 1000}, {"pr", 2, "sky_parking", 2.3f, 1000},
     {"pr", 3, "sky_parking", 2.3f, 1000}, {"pr", 4, "sky_parking", 2.3f, 1000},
     {"pr", 5, "sky_parking", 2.3f, 1000}, {"pr", 6, "sky_parking", 2.3f, 1000},
@@ -39,9 +39,9 @@ TEST_P(ShippedLevel, BuildsFromTheSceneFileAndStandsOnItsSpawn) {
     const std::string other = std::string(l.mode) == "pk" ? "pr" : "pk";
     std::string script = "level " + std::string(l.mode) + " " + n + "\n" +
                          "expect scene == gameplay\n"
-                         "expect active gameplay." + l.mode + "_level" + n + "\n" +
-                         "expect inactive gameplay." + other + "_level" + n + "\n" +
-                         "expect sky == " + l.sky + "\n" +
+                         "expect active gameplay." +
+                         l.mode + "_level" + n + "\n" + "expect inactive gameplay." + other +
+                         "_level" + n + "\n" + "expect sky == " + l.sky + "\n" +
                          "expect ambient == " + std::to_string(l.ambient) + "\n" +
                          "expect farclip == " + std::to_string(l.far) + "\n" +
                          "expect text gameplay.levelno_txt == \"" + n + "\"\n" +
@@ -74,12 +74,16 @@ const CommandCase kCommandCases[] = {
     {"WheelDragNeedsAPoint", "wheel drag 10\n", 2, "expected: wheel press"},
     {"BusChecksNameWhatTheyCheck", "expect bus colour == 3\n", 2, "expected: expect bus speed"},
     {"NoBusOutsideALevel", "wait 1\nspeed 10\n", 1, "no active bus"},
-    {"EnterNeedsSuchAVolume", "level pk 1\nenter nowhere\n", 1, "no active trigger volume tagged \"nowhere\""},
-    {"HitNeedsSuchAnObstacle", "level pk 1\nhit parkingfail\n", 1, "no active obstacle tagged \"parkingfail\""},
-    {"HiddenVolumesDoNotCount", "level pk 2\nenter arrive\n", 1, "no active trigger volume tagged \"arrive\""},
+    {"EnterNeedsSuchAVolume", "level pk 1\nenter nowhere\n", 1,
+     "no active trigger volume tagged \"nowhere\""},
+    {"HitNeedsSuchAnObstacle", "level pk 1\nhit parkingfail\n", 1,
+     "no active obstacle tagged \"parkingfail\""},
+    {"HiddenVolumesDoNotCount", "level pk 2\nenter arrive\n", 1,
+     "no active trigger volume tagged \"arrive\""},
     {"NoWheelInTheTouchScheme", "level pk 1\npress gameplay.controlchange\nwheel press\n", 1,
      "no steering wheel on screen"},
-    {"AFailedBusCheckSaysWhatItFound", "level pk 1\nexpect bus speed > 5\n", 1, "expect bus speed > 5: found"},
+    {"AFailedBusCheckSaysWhatItFound", "level pk 1\nexpect bus speed > 5\n", 1,
+     "expect bus speed > 5: found"},
 };
 
 class LevelCommands : public ::testing::TestWithParam<CommandCase> {};

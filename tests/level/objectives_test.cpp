@@ -13,10 +13,12 @@ namespace cb::test {
 namespace {
 
 // Volumes of the test levels stand along the X axis at z = 300, far from the markers.
-Vec3 spot(int i) { return {-150.0f + 40.0f * static_cast<float>(i), 0, 300}; }
+Vec3 spot(int i) {
+    return {-150.0f + 40.0f * static_cast<float>(i), 0, 300};
+}
 
 class Objectives : public LevelFixture {
-protected:
+  protected:
     // A volume of `tag` in the container of the level entered next.
     void add_volume(const char* mode, int level, std::string name, std::string tag, int at,
                     Vec3 size = {8, 4, 8}) {
@@ -255,7 +257,7 @@ TEST_F(Objectives, TheBayFreezesTheBusAndStaysForAnotherEntry) {
 }
 
 class Chances : public Objectives {
-protected:
+  protected:
     // The bus rolls at walking pace onto the obstacle at z = 10 until the touch counts, then
     // is put on the open road, which ends the touch.
     bool touch_wall() {

@@ -12,7 +12,7 @@ namespace cb::test {
 namespace {
 
 class Outcome : public LevelFixture {
-protected:
+  protected:
     void arrive_on(int level) {
         build = [level](Scene& s) {
             volume(s, s.find("levels/pk_level" + std::to_string(level)), "end", "arrive",
@@ -151,7 +151,8 @@ TEST_F(Outcome, RestartAndMenuFromThePausePanelLeaveWhilePaused) {
         const char* button;
         const char* scene;
     };
-    for (Case c : {Case{"Canvas/pausepanel/again", "gameplay"}, Case{"Canvas/pausepanel/home", "mainmanu"}}) {
+    for (Case c : {Case{"Canvas/pausepanel/again", "gameplay"},
+                   Case{"Canvas/pausepanel/home", "mainmanu"}}) {
         enter(1, 3);
         tap("Canvas/pause_button");
         int old_bus = loads;

@@ -53,7 +53,8 @@ TEST_P(PickAndDropSetUp, BuildsTheLevelOfItsRow) {
     enter(1, row.level);
     // Pieces the row does not name keep their scene state: new_env and motor_cars2 hidden.
     for (const char* piece : kPieces) {
-        bool scene_default = std::string_view(piece) != "new_env" && std::string_view(piece) != "motor_cars2";
+        bool scene_default =
+            std::string_view(piece) != "new_env" && std::string_view(piece) != "motor_cars2";
         bool want = listed(row.shown, piece) || (scene_default && !listed(row.hidden, piece));
         EXPECT_EQ(shown(piece), want) << piece;
     }

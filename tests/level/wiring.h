@@ -16,7 +16,7 @@
 namespace cb::test {
 
 class Wiring final : public FieldVisitor {
-public:
+  public:
     // `object` names the object a field refers to (nullptr: no such object); `asset` the
     // asset. Reference fields the two cannot resolve fail the test, naming the field.
     Wiring(std::string owner, std::function<GameObject*(const std::string&)> object,
@@ -54,7 +54,7 @@ public:
         // Plain values keep what the constructor gave; lists are set by the builder.
     }
 
-private:
+  private:
     std::string owner_;
     std::function<GameObject*(const std::string&)> object_;
     std::function<Asset*(const std::string&)> asset_;

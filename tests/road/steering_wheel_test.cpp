@@ -1,12 +1,13 @@
 // The on-screen steering wheel, turned by pointer events through the event system in the
 // level's control group; the front wheels it steers are the real bus's.
+#include "road/steering_wheel.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "level/level_fixture.h"
 #include "platform/ui.h"
-#include "road/steering_wheel.h"
 
 namespace cb::test {
 namespace {
@@ -20,7 +21,7 @@ Vec2 on_circle(float bearing_deg, float radius = 100) {
 }
 
 class Wheel : public LevelFixture {
-protected:
+  protected:
     void SetUp() override { enter(1, 1); }
     void down(Vec2 p) {
         runtime->pointer_down(3, p);

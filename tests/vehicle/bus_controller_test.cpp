@@ -21,13 +21,14 @@ struct Contacts : Behaviour {
 };
 
 class BusControllerTest : public ::testing::Test {
-protected:
+  protected:
     void make(std::function<void(Scene&)> extra = {}, Vec3 road = {}) {
-        fixture = std::make_unique<SceneFixture>(std::vector<std::pair<std::string, SceneFixture::Builder>>{
-            {"main", [extra, road](Scene& s) {
-                 BusScene::build(s, road, extra);
-                 s.add<Contacts>(*s.find("Bus"));
-             }}});
+        fixture = std::make_unique<SceneFixture>(
+            std::vector<std::pair<std::string, SceneFixture::Builder>>{
+                {"main", [extra, road](Scene& s) {
+                     BusScene::build(s, road, extra);
+                     s.add<Contacts>(*s.find("Bus"));
+                 }}});
         fixture->start();
     }
     BusController& bus() { return bus_of(fixture->scene()); }
@@ -79,9 +80,15 @@ TEST_P(BusGear, ThrottleMovesTheBusTheWayOfTheGear) {
     run(4);
     float v = bus().forward_speed_kmh();
     switch (GetParam().sign) {
-        case 1: EXPECT_GT(v, 10); break;
-        case -1: EXPECT_LT(v, -3); break;
-        default: EXPECT_NEAR(v, 0, 0.1f); break;
+        case 1:
+            EXPECT_GT(v, 10);
+            break;
+        case -1:
+            EXPECT_LT(v, -3);
+            break;
+        default:
+            EXPECT_NEAR(v, 0, 0.1f);
+            break;
     }
     EXPECT_EQ(bus().gear_direction(), GetParam().gear);
 }

@@ -54,7 +54,9 @@ struct BusScene {
     }
 };
 
-inline BusController& bus_of(Scene& s) { return *s.find("Bus")->get_component<BusController>(); }
+inline BusController& bus_of(Scene& s) {
+    return *s.find("Bus")->get_component<BusController>();
+}
 
 // Runs fixed steps only (frames of exactly one physics step), `seconds` of game time.
 inline void steps(SceneFixture& f, double seconds) {

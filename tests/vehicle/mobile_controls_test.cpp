@@ -12,10 +12,12 @@ namespace {
 
 constexpr const char* kGroup = "Canvas/canvs/canGroup/";
 
-std::string control(const char* name) { return std::string(kGroup) + name; }
+std::string control(const char* name) {
+    return std::string(kGroup) + name;
+}
 
 class Controls : public LevelFixture {
-protected:
+  protected:
     void SetUp() override { enter(1, 1); }
     void step() { runtime->frame(0.02); }
     InputState& input() { return runtime->input_state(); }
@@ -99,14 +101,27 @@ TEST_F(Controls, KeysAndAxesDriveInEveryScheme) {
         input().axes.clear();
         input().keys["s"] = true;
         input().axes["Horizontal"] = 0.3f;
-        input().keys["space"] = true;
         step();
         EXPECT_FLOAT_EQ(bus().brake(), 1) << scheme;
         EXPECT_FLOAT_EQ(bus().steer(), 0.3f) << scheme;
-        EXPECT_TRUE(bus().handbrake()) << scheme;
+        EXPECT_FALSE(bus().handbrake()) << scheme;
+        input().keys.clear();
+        input().axes["Brake"] = 0.5f;
+        step();
+        EXPECT_FLOAT_EQ(bus().brake(), 0.5f) << scheme;
         input().keys.clear();
         input().axes.clear();
     }
+}
+
+TEST_F(Controls, KeysSteerTheFrontWheelsPastAStraightOnScreenWheel) {
+    ASSERT_EQ(controls().scheme(), MobileControls::kSteeringWheel);
+    input().keys["right"] = true;
+    run_for(1);
+    EXPECT_GT(bus().steer_angle(), 30) << "the wheel's write of 0 each step does not hold them";
+    input().keys.clear();
+    run_for(1);
+    EXPECT_NEAR(bus().steer_angle(), 0, 0.01f);
 }
 
 TEST_F(Controls, APedalHiddenUnderTheFingerLetsGo) {

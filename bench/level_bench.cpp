@@ -1,0 +1,208 @@
+// The level scene as the game runs it headless, from content/scenes/gameplay.json: pick-and-drop
+// level 2 entered by the level script command, engine started, the bus driving a wide circle
+// on the game controller's axes in the open south of the city (a level's volumes would end
+// the drive, and the city's blocks would stop it).
+//
+//   LevelFrame/ratio       one frame of 0.02 s (one physics step: every behaviour's hooks, the
+//                          bus, the step with its syncing and contact callbacks, the cameras,
+//                          the sequences), alternately in the same loop with one raw
+//                          stepSimulation of the same Bullet world and a walk over its contact
+//                          manifolds (what a game on raw Bullet does); counters in microseconds and
+//                          frame_over_raw (target: at most 1.3, and a frame under 100 us);
+//   LevelThreeMinutes      180 s of game time at 60 frames a second, against 9000 raw steps of
+//                          the same world measured in the same run (target: under 1 s of wall);
+//   LevelSceneLoad/cold    building and waking the scene with a new loader (file parse
+//                          included); /cached with the loader's kept document, as every level
+//                          change after the first pays (target: under 50 ms); both against
+//                          nlohmann's parse of the scene's three files in the same run.
+#include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <sstream>
+
+#include "app/app.h"
+#include "app/game_registry.h"
+#include "app/headless.h"
+#include "engine/physics_world.h"
+#include "engine/registry.h"
+#include "engine/scene_loader.h"
+#include "platform/vehicle.h"
+
+namespace cb {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double us_since(Clock::time_point t0) {
+    return std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+}
+
+class TempDir {
+  public:
+    TempDir() {
+        std::random_device rd;
+        path = std::filesystem::temp_directory_path() / ("citybus-bench-" + std::to_string(rd()));
+        std::filesystem::create_directories(path);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    std::filesystem::path path;
+};
+
+// The level running headless with the bus driving.
+class DrivingLevel {
+  public:
+    DrivingLevel() : headless_(options(), out_, err_) {
+        for (const char* line : {"level pk 2", "press gameplay.startbus", "wait 2.1", "gear D"})
+            if (headless_.run_line(line) != 0)
+                throw std::runtime_error(std::string(line) + ": " + err_.str());
+        GameObject& bus = *app().runtime().scene().find("Bus");
+        bus.transform().set_position(
+            bus.get_component<BusController>()->object_position_for({0, 0, -300}, {}));
+        bus.transform().set_rotation({});
+        bus_ = bus.get_component<BusController>();
+        throttle_ = &app().runtime().input_state().axes["Throttle"];
+        app().runtime().input_state().axes["Horizontal"] = 0.25f;
+        // Up to speed and into the circle before anything is measured.
+        for (int i = 0; i < 500; ++i) frame();
+    }
+    App& app() { return *headless_.app(); }
+    BusController& bus() { return *bus_; }
+    // The driver holds 30 km/h, which keeps the circle some 50 m across.
+    void frame(double dt = 0.02) {
+        *throttle_ = bus_->speed_kmh() < 30 ? 0.5f : 0.0f;
+        app().frame(dt);
+    }
+    // The least a game on raw Bullet does for the same world: one step, then a walk over the
+    // contact manifolds to learn what touches what (the level reacts to its volumes).
+    std::size_t raw_step() {
+        btDiscreteDynamicsWorld& w = app().runtime().scene().physics().bullet();
+        w.stepSimulation(0.02f, 0);
+        std::size_t touching = 0;
+        btDispatcher& d = *w.getDispatcher();
+        for (int i = 0; i < d.getNumManifolds(); ++i) {
+            const btPersistentManifold* m = d.getManifoldByIndexInternal(i);
+            for (int j = 0; j < m->getNumContacts(); ++j)
+                if (m->getContactPoint(j).getDistance() <= 0.01f) {
+                    ++touching;
+                    break;
+                }
+        }
+        return touching;
+    }
+
+  private:
+    Options options() {
+        Options o;
+        o.headless = true;
+        o.data_dir = dir_.path;
+        o.fresh = true;
+        return o;
+    }
+    TempDir dir_;
+    std::ostringstream out_, err_;
+    Headless headless_;
+    BusController* bus_ = nullptr;
+    float* throttle_ = nullptr;
+};
+
+void BM_LevelFrame(benchmark::State& state) {
+    DrivingLevel level;
+    double frame_us = 0, raw_us = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        level.frame();
+        frame_us += us_since(t0);
+        auto t1 = Clock::now();
+        benchmark::DoNotOptimize(level.raw_step());
+        raw_us += us_since(t1);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["frame_us"] = frame_us / n;
+    state.counters["raw_us"] = raw_us / n;
+    state.counters["frame_over_raw"] = frame_us / raw_us;
+}
+BENCHMARK(BM_LevelFrame)->Name("LevelFrame/ratio")->Iterations(20000);
+
+void BM_LevelThreeMinutes(benchmark::State& state) {
+    DrivingLevel level;
+    double frames_ms = 0, raw_ms = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        for (int i = 0; i < 180 * 60; ++i) level.frame(1.0 / 60);
+        frames_ms += us_since(t0) / 1000;
+        auto t1 = Clock::now();
+        for (int i = 0; i < 180 * 50; ++i) benchmark::DoNotOptimize(level.raw_step());
+        raw_ms += us_since(t1) / 1000;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["wall_ms"] = frames_ms / n;
+    state.counters["raw_ms"] = raw_ms / n;
+    state.counters["over_raw"] = frames_ms / raw_ms;
+}
+BENCHMARK(BM_LevelThreeMinutes)
+    ->Name("LevelThreeMinutes")
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+
+double parse_baseline_us() {
+    const std::filesystem::path dir = std::filesystem::path(CITYBUS_CONTENT_DIR) / "scenes";
+    auto t0 = Clock::now();
+    for (const char* f : {"gameplay.json", "gameplay_world.json", "gameplay_levels.json"}) {
+        std::ifstream in(dir / f);
+        std::stringstream text;
+        text << in.rdbuf();
+        benchmark::DoNotOptimize(nlohmann::json::parse(text.str()));
+    }
+    return us_since(t0);
+}
+
+void BM_LevelSceneLoad(benchmark::State& state) {
+    const bool cold = state.range(0) == 0;
+    DrivingLevel level;
+    Runtime& rt = level.app().runtime();
+    Registry registry;
+    register_engine_components(registry);
+    register_game(registry);
+    auto make_loader = [&] {
+        return std::make_unique<SceneLoader>(registry, rt.asset_library(), CITYBUS_CONTENT_DIR);
+    };
+    auto kept = make_loader();
+    double load_us = 0, parse_us = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        std::unique_ptr<SceneLoader> fresh = cold ? make_loader() : nullptr;
+        auto scene = (cold ? *fresh : *kept).load(rt, "gameplay", 3);
+        scene->wake();
+        load_us += us_since(t0);
+        state.PauseTiming();
+        scene.reset();
+        state.ResumeTiming();
+        parse_us += parse_baseline_us();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["load_ms"] = load_us / n / 1000;
+    state.counters["parse_ms"] = parse_us / n / 1000;
+    state.counters["load_over_parse"] = load_us / parse_us;
+}
+BENCHMARK(BM_LevelSceneLoad)
+    ->Name("LevelSceneLoad/cold")
+    ->Arg(0)
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelSceneLoad)
+    ->Name("LevelSceneLoad/cached")
+    ->Arg(1)
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace cb
