@@ -3,6 +3,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "app/autopilot.h"
 #include "app/command_line.h"
 #include "app/headless.h"
 #include "app/script.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 #endif
+    if (options.autopilot && options.headless) return run_autopilot(options, std::cout, std::cerr);
     if (!options.script) {
 #ifdef CITYBUS_HAVE_DESKTOP
         if (options.screenshot) return run_screenshot(options, nullptr, std::cout, std::cerr);

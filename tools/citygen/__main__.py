@@ -6,7 +6,9 @@
 
 The city comes from the code in city.py (seeded, so the same every run); the twenty level
 containers from levels.txt next to this file. Edit a route there and run the tool again.
-The generated files are committed: the build reads them and never runs this tool.
+Hand-made parts (level 1 of both modes, with what they need around them) are kept as they
+stand in handmade_level1.json. The generated files are committed: the build reads them and
+never runs this tool.
 """
 
 import argparse
@@ -22,7 +24,9 @@ from citygen.scene import count, dumps  # noqa: E402
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SCENES = os.path.join(ROOT, "content", "scenes")
 ASSETS = os.path.join(ROOT, "content", "assets.json")
-LEVELS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "levels.txt")
+HERE = os.path.dirname(os.path.abspath(__file__))
+LEVELS = os.path.join(HERE, "levels.txt")
+HANDMADE = os.path.join(HERE, "handmade_level1.json")
 
 
 def _materials_used(objects, out):
@@ -43,14 +47,16 @@ def main(argv):
     args = ap.parse_args(argv)
 
     label = os.path.relpath(LEVELS, ROOT)
+    with open(HANDMADE, encoding="utf-8") as f:
+        handmade = json.load(f)
     try:
         with open(LEVELS, encoding="utf-8") as f:
             specs = levels.parse(f.read(), label)
-        level_objects, lines = levels.build(specs, label)
+        level_objects, lines = levels.build(specs, label, handmade)
     except levels.LevelError as e:
         print(f"citygen: {e}", file=sys.stderr)
         return 2
-    city_objects = city.build()
+    city_objects = city.build(handmade)
 
     with open(ASSETS, encoding="utf-8") as f:
         assets = json.load(f)

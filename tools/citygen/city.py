@@ -4,7 +4,10 @@ crossing, the aircraft, rumble strips and the parking lot.
 
 The roots are the objects the level controller and the road behaviours refer to by path:
 floor_cube, roads, city, mountains, m_env, new_env, car2, motor_cars, motor_cars2, trafic,
-toll_plazas, railway, aircraft, rumble, parking_lot, relocation."""
+parking_m, and road_toll (plaza1..plaza9, each with the "barrier" the toll behaviour opens,
+and the plazas' sounds). The railway crossing, the aircraft and level 1's rumble strips are
+hand-made in gameplay_road.json; this file adds the tunnel mouths at the railway's ends and
+the rumble strips in front of the other plazas."""
 
 import math
 import random
@@ -21,13 +24,16 @@ def _y_road(thick=ROAD_THICK):
 
 
 def floor_cube():
-    return solid_box("floor_cube", (450, -0.5, 300), (4200, 1, 4200), "city_grass")
+    return solid_box("floor_cube", (0, -0.5, 300), (3600, 1, 3600), "city_grass")
 
 
 # ---- streets
 
 def _street(a, b):
-    f = W.Frame(a, b)
+    return _street_between(f"{a}-{b}", W.Frame(a, b))
+
+
+def _street_between(name, f):
     inner = f.length - 2 * W.ROAD_HALF
     mid = f.length / 2
     c = f.at(mid)
@@ -41,26 +47,11 @@ def _street(a, b):
             s = -inner / 2 + 6 + i * 12
             kids.append(obj(f"dash_{side}{i}", pos=(lat, W.ROAD_TOP + 0.005, s),
                             scale=(0.15, 0.01, 4), components=[mesh("city_line_white", shadows=False)]))
-    plaza = W.plaza_on(a, b)
     for side, sign in (("l", -1), ("r", 1)):
         lat = sign * (W.ROAD_HALF + W.SIDEWALK / 2)
-        if plaza and sign > 0:
-            # The plaza's widened carriageway takes the right-hand sidewalk's place.
-            seg = (inner - 2 * W.PLAZA_HALF_LENGTH) / 2
-            for k, z in (("a", -inner / 2 + seg / 2), ("b", inner / 2 - seg / 2)):
-                kids.append(obj(f"walk_{side}{k}", pos=(lat, 0.06, z), scale=(W.SIDEWALK, 0.12, seg),
-                                components=[mesh("city_sidewalk", shadows=False)]))
-            kids.append(solid_box("plaza_surface", (W.ROAD_HALF + (W.PLAZA_WIDE_EDGE - W.ROAD_HALF) / 2,
-                                                    _y_road(), 0),
-                                  (W.PLAZA_WIDE_EDGE - W.ROAD_HALF, ROAD_THICK, 2 * W.PLAZA_HALF_LENGTH),
-                                  "city_asphalt", shadows=False))
-            kids.append(obj("plaza_walk", pos=(W.PLAZA_WIDE_EDGE + W.SIDEWALK / 2, 0.06, 0),
-                            scale=(W.SIDEWALK, 0.12, 2 * W.PLAZA_HALF_LENGTH),
-                            components=[mesh("city_sidewalk", shadows=False)]))
-        else:
-            kids.append(obj(f"walk_{side}", pos=(lat, 0.06, 0), scale=(W.SIDEWALK, 0.12, inner),
-                            components=[mesh("city_sidewalk", shadows=False)]))
-    return obj(f"{a}-{b}", pos=(c.x, 0, c.z), rot=(0, f.yaw, 0), children=kids)
+        kids.append(obj(f"walk_{side}", pos=(lat, 0.06, 0), scale=(W.SIDEWALK, 0.12, inner),
+                        components=[mesh("city_sidewalk", shadows=False)]))
+    return obj(name, pos=(c.x, 0, c.z), rot=(0, f.yaw, 0), children=kids)
 
 
 def _junction(name, p):
@@ -77,16 +68,33 @@ def _junction(name, p):
     return obj(name, pos=(p.x, 0, p.z), children=kids)
 
 
+class _Span:
+    """A street between two points that are not both junctions (the lot street)."""
+
+    def __init__(self, start, end):
+        self.start, self.end = start, end
+        self.length = (end - start).length()
+        self.dir = (end - start).norm()
+        self.right = self.dir.right()
+        self.yaw = self.dir.yaw()
+
+    def at(self, along, across=0.0):
+        return self.start + self.dir * along + self.right * across
+
+
 def roads():
     kids = [_junction(f"j_{n}", p) for n, p in W.JUNCTIONS.items()]
     kids += [_street(a, b) for a, b in W.STREETS]
+    # The lot street: from the lot's gate (where its surface begins) to D1.
+    start, end = W.LOT_STREET
+    kids.append(_street_between("lot-D1", _Span(start - V(0, W.ROAD_HALF), end)))
     return obj("roads", children=kids)
 
 
 # ---- buildings
 
 FACADES = [f"city_facade{i}" for i in range(1, 9)]
-PARK_BLOCKS = {"C2", "B3"}
+PARK_BLOCKS = {"C1", "E3"}
 
 
 def _blocks():
@@ -94,9 +102,9 @@ def _blocks():
     out = []
     for ci in range(len(W.COLUMNS) - 1):
         for r in range(1, W.ROWS):
-            x0, z0 = ci * W.SPACING, (r - 1) * W.SPACING
-            out.append((f"{W.COLUMNS[ci]}{r}", x0 + W.SETBACK, z0 + W.SETBACK,
-                        x0 + W.SPACING - W.SETBACK, z0 + W.SPACING - W.SETBACK))
+            sw = W.JUNCTIONS[f"{W.COLUMNS[ci]}{r}"]
+            out.append((f"{W.COLUMNS[ci]}{r}", sw.x + W.SETBACK, sw.z + W.SETBACK,
+                        sw.x + W.SPACING - W.SETBACK, sw.z + W.SPACING - W.SETBACK))
     return out
 
 
@@ -124,7 +132,7 @@ def _building(name, rng, cx, cz, sx, sz, tall):
 def city():
     rng = random.Random(1955)
     zones = W.keep_clear_zones()
-    centre = V(400, 400)
+    centre = W.JUNCTIONS["D3"]
     kids = []
     for name, x0, z0, x1, z1 in _blocks():
         if name in PARK_BLOCKS:
@@ -153,37 +161,37 @@ def city():
                     continue
                 members.append(_building(f"{side}{i}", rng, cx, cz, sx, sz, tall))
         kids.append(obj(f"block_{name}", children=members))
-    # The east district: sheds and hangars along the road beyond the railway.
-    sheds = []
-    for i, z in enumerate(range(-60, 700, 70)):
-        for side, x in (("w", W.EAST_X - 40), ("e", W.EAST_X + 45)):
-            p = V(x, z + 30)
-            if W.in_zones(p, zones, 25) or abs((z + 30) % W.SPACING) < 30 or \
-                    abs((z + 30) % W.SPACING - W.SPACING) < 30:
-                continue
-            sheds.append(_building(f"{side}{i}", rng, x, z + 30, 44, 50, 0))
-    kids.append(obj("east_district", children=sheds))
+    # The tunnel mouths at the railway's ends: hills the track runs into.
+    hills = []
+    for k, x in enumerate((-W.RAIL_HALF - 14, W.RAIL_HALF + 14)):
+        hills.append(obj(f"hill{k}", pos=(x, 0, W.RAIL_Z), scale=(38, 34, 60),
+                         components=[mesh("city_mountain", shape="sphere")],
+                         children=[obj("mouth", pos=(-0.5 if x < 0 else 0.5, 0.07, 0), scale=(0.1, 0.18, 0.12),
+                                       components=[mesh("city_tunnel", shadows=False)])]))
+    kids.append(obj("tunnels", children=hills))
     return obj("city", children=kids)
 
 
 # ---- mountains
 
 def mountains():
+    """A backdrop to the east, north and west, within the level cameras' 1000 m; the lot and
+    the sea lie south."""
     rng = random.Random(77)
     kids = []
-    centre = V(450, 350)
-    n = 30
+    centre = V(0, 480)
+    n = 26
     for i in range(n):
-        a = 2 * math.pi * i / n + rng.uniform(-0.05, 0.05)
-        r = rng.uniform(1700, 2100)
+        a = math.radians(-15 + 210 * i / (n - 1) + rng.uniform(-2, 2))
+        r = rng.uniform(1150, 1350)
         p = centre + V(math.cos(a), math.sin(a)) * r
-        w = rng.uniform(450, 800)
-        h = rng.uniform(260, 560)
-        cap = obj("snow", pos=(0, 0.36, 0), scale=(0.45, 0.3, 0.45),
+        w = rng.uniform(420, 700)
+        h = rng.uniform(220, 420)
+        cap = obj("snow", pos=(0, 0.38, 0), scale=(0.42, 0.26, 0.42),
                   components=[mesh("city_snow", shape="sphere", shadows=False)])
         kids.append(obj(f"m{i}", pos=(p.x, 0, p.z), scale=(w, h * 2, w * rng.uniform(0.7, 1.2)),
                         components=[mesh("city_mountain", shape="sphere", shadows=False)],
-                        children=[cap] if h > 380 else None))
+                        children=[cap] if h > 320 else None))
     return obj("mountains", children=kids)
 
 
@@ -194,6 +202,8 @@ def _sidewalk_spots(step, phase, lateral):
     zones = W.keep_clear_zones()
     for a, b in W.STREETS:
         f = W.Frame(a, b)
+        if W.plaza_on(a, b) == 4:
+            continue
         s = 24 + phase
         while s < f.length - 24:
             for sign in (-1, 1):
@@ -233,8 +243,8 @@ def m_env():
         f = W.Frame(*street.split("-"))
         lamps += _lamp(f"l{i}", p, "city_lamp_off", f.yaw)
     for name in sorted(PARK_BLOCKS):
-        x0 = W.COLUMNS.index(name[0]) * W.SPACING + W.SETBACK + 6
-        z0 = (int(name[1]) - 1) * W.SPACING + W.SETBACK + 6
+        sw = W.JUNCTIONS[name]
+        x0, z0 = sw.x + W.SETBACK + 6, sw.z + W.SETBACK + 6
         size = W.SPACING - 2 * W.SETBACK - 12
         for i in range(36):
             p = V(x0 + rng.uniform(0, size), z0 + rng.uniform(0, size))
@@ -270,8 +280,8 @@ def _car_parts(rng, paint=None):
             obj("cabin", pos=(0, 1.3, -0.2), scale=(1.6, 0.6, 2.2), components=[mesh("city_glass")])]
 
 
-PARKED_STREETS = ["B1-C1", "A3-B3", "B3-C3", "D3-E3", "B5-C5", "D2-D3", "B2-B3", "E3-E4",
-                  "A4-B4", "D1-E1"]
+PARKED_STREETS = ["B1-C1", "B3-C3", "C4-D4", "E5-F5", "F4-F5", "C1-D1", "B5-C5", "E4-E5",
+                  "D1-E1", "D4-D5"]
 
 
 def car2():
@@ -302,8 +312,8 @@ def car2():
 def block_loop(block, lane, corner_radius, step=12.0):
     """Waypoints of a clockwise loop around a block in the lane `lane` metres right of the
     centre lines: the block lies on the driver's right, and every turn is a right turn."""
-    ci, r = W.COLUMNS.index(block[0]), int(block[1])
-    x0, z0 = ci * W.SPACING, (r - 1) * W.SPACING
+    sw = W.JUNCTIONS[block]
+    x0, z0 = sw.x, sw.z
     x1, z1 = x0 + W.SPACING, z0 + W.SPACING
     corners = [V(x0 + lane, z0 + lane), V(x0 + lane, z1 - lane), V(x1 - lane, z1 - lane),
                V(x1 - lane, z0 + lane)]
@@ -375,12 +385,9 @@ def _bike_parts(rng):
 # The traffic loops: (name, kind, waypoints, vehicles, speed). Block loops run in the outer
 # lane; the avenue loop shares the bus's lane round four blocks.
 TRAFFIC = [
-    ("B2", "waypoint", lambda: block_loop("B2", W.OUTER_LANE, 6), 3, 8.0),
-    ("D3", "spline", lambda: block_loop("D3", W.OUTER_LANE, 6), 3, 7.0),
-    ("A4", "waypoint", lambda: block_loop("A4", W.OUTER_LANE, 6), 2, 8.0),
-    ("C1", "spline", lambda: block_loop("C1", W.OUTER_LANE, 6), 3, 7.5),
-    ("D1", "waypoint", lambda: block_loop("D1", W.OUTER_LANE, 6), 2, 8.0),
-    ("avenue", "waypoint", lambda: rect_loop("B2", "D4", W.INNER_LANE, 13), 3, 9.0),
+    ("B3", "waypoint", lambda: block_loop("B3", W.OUTER_LANE, 6), 3, 8.0),
+    ("C4", "spline", lambda: block_loop("C4", W.OUTER_LANE, 6), 3, 7.5),
+    ("E4", "waypoint", lambda: block_loop("E4", W.OUTER_LANE, 6), 3, 8.0),
 ]
 
 
@@ -399,205 +406,96 @@ def _traffic_group(root, loops, bike=False, seed=3):
     return [obj("routes", children=routes)] + movers
 
 
-def trafic():
-    return obj("trafic", children=_traffic_group("trafic", TRAFFIC))
+def trafic(handmade):
+    """The moving traffic: level 1's hand-made cars round the cross streets, and loops round
+    three blocks."""
+    return obj("trafic", children=handmade + _traffic_group("trafic", TRAFFIC))
 
 
 def motor_cars():
-    loops = [("C3", "spline", lambda: block_loop("C3", W.OUTER_LANE, 5), 4, 9.0)]
+    loops = [("D4", "spline", lambda: block_loop("D4", W.OUTER_LANE, 5), 4, 9.0)]
     return obj("motor_cars", active=False, children=_traffic_group("motor_cars", loops, bike=True, seed=11))
 
 
 def motor_cars2():
-    loops = [("D4", "spline", lambda: block_loop("D4", W.OUTER_LANE, 5), 4, 9.0),
-             ("C2", "spline", lambda: block_loop("C2", W.OUTER_LANE, 5), 3, 8.5)]
+    loops = [("E4", "spline", lambda: block_loop("E4", W.OUTER_LANE, 5), 3, 9.0)]
     return obj("motor_cars2", active=False, children=_traffic_group("motor_cars2", loops, bike=True, seed=12))
 
 
 # ---- toll plazas
 
-def _plaza(name, a, b, barriers):
-    f = W.Frame(a, b)
-    mid = f.length / 2
-    kids = []
-    for i, lat in enumerate(W.ISLANDS):
-        p = f.at(mid, lat)
-        kids.append(solid_box(f"island{i}", (p.x, W.ROAD_TOP + 0.1, p.z),
-                              (W.ISLAND_WIDTH, 0.2, 2 * W.ISLAND_HALF_LENGTH), "city_kerb", yaw=f.yaw))
-        k = f.at(mid - 2, lat)
-        kids.append(solid_box(f"kiosk{i}", (k.x, W.ROAD_TOP + 1.4, k.z), (1.2, 2.6, 3.0),
-                              "city_booth", yaw=f.yaw))
-    roof = f.at(mid - 2, (W.ISLANDS[0] + W.ISLANDS[-1]) / 2)
-    kids.append(obj("canopy", pos=(roof.x, 6.2, roof.z), rot=(0, f.yaw, 0),
-                    scale=(W.ISLANDS[-1] - W.ISLANDS[0] + 3, 0.5, 12),
-                    components=[mesh("city_canopy")]))
-    for k, barrier in enumerate(barriers):
-        lane = W.BOOTH_LANES[k]
-        pivot_lat = lane - (W.BOOTH_LANES[1] - W.BOOTH_LANES[0]) / 2 + W.ISLAND_WIDTH / 2
-        p = f.at(mid + 3.0, pivot_lat)
-        arm = obj("arm", components=[{"type": "Animator", "clip": "city_toll_barrier_open", "enabled": False}],
-                  children=[obj("pole", pos=(2.15, 0, 0), scale=(4.3, 0.14, 0.14),
-                                components=[mesh("city_barrier_stripes")])])
-        post = obj("post", pos=(-0.15, -0.5, 0), scale=(0.3, 1.0, 0.3), components=[mesh("city_booth")])
-        kids.append(obj(f"barrier_{barrier}", pos=(p.x, W.ROAD_TOP + 1.0, p.z), rot=(0, f.yaw, 0),
-                        children=[arm, post]))
-    return obj(name, children=kids)
+def _plaza(barrier):
+    """road_toll/plazaN after the hand-made plaza 4: booths either side of the street, a roof,
+    and the "barrier" (with the animator the toll behaviour enables) pivoting on the left and
+    lifting its arm from across the whole street."""
+    f, along = W.plaza_place(barrier)
+    p = f.at(along)
+    h = W.PLAZA_HALF_WIDTH
+    barrier_obj = obj("barrier", pos=(-h + 0.7, 1.1, 0),
+                      components=[{"type": "Animator", "clip": "toll_barrier_up", "enabled": False}],
+                      children=[obj("arm", pos=(h - 0.6, 0, 0), scale=(2 * h - 1.2, 0.2, 0.2),
+                                    components=[mesh("barrier_stripes")])])
+    return obj(f"plaza{barrier}", pos=(p.x, 0, p.z), rot=(0, f.yaw, 0),
+               children=[obj("booth_left", pos=(-h, 1.5, 0), scale=(1.2, 3, 3), components=[mesh("booth")]),
+                         obj("booth_right", pos=(h, 1.5, 0), scale=(1.2, 3, 3), components=[mesh("booth")]),
+                         obj("roof", pos=(0, 4.4, 0), scale=(2 * h + 1.4, 0.3, 4), components=[mesh("booth")]),
+                         barrier_obj])
 
 
-def toll_plazas():
-    return obj("toll_plazas", children=[_plaza(n, a, b, br) for n, (a, b, br) in W.PLAZAS.items()])
+def road_toll(handmade):
+    kids = {o["name"]: o for o in handmade}
+    for barrier in W.PLAZAS:
+        if f"plaza{barrier}" not in kids:
+            kids[f"plaza{barrier}"] = _plaza(barrier)
+    order = [f"plaza{b}" for b in sorted(W.PLAZAS)] + sorted(k for k in kids if not k.startswith("plaza"))
+    return obj("road_toll", children=[kids[k] for k in order])
 
 
-def barrier_animator_path(barrier):
-    name, _ = W.plaza_of_barrier(barrier)
-    return f"toll_plazas/{name}/barrier_{barrier}/arm"
-
-
-# ---- railway
-
-RAIL_SOUTH, RAIL_NORTH = -500.0, 1300.0
-
-
-def railway():
-    f = W.Frame(*W.CROSSING)
-    road_z = f.start.z
-    kids = []
-    # The bed stops at the street, which crosses it level; the rails run through.
-    for k, (z0, z1) in enumerate(((RAIL_SOUTH, road_z - W.ROAD_HALF), (road_z + W.ROAD_HALF, RAIL_NORTH))):
-        kids.append(obj(f"bed{k}", pos=(W.RAIL_X, 0.1, (z0 + z1) / 2), scale=(4.5, 0.2, z1 - z0),
-                        components=[mesh("city_ballast", shadows=False)]))
-    for k, dx in enumerate((-0.75, 0.75)):
-        kids.append(obj(f"rail{k}", pos=(W.RAIL_X + dx, 0.27, (RAIL_SOUTH + RAIL_NORTH) / 2),
-                        scale=(0.1, 0.14, RAIL_NORTH - RAIL_SOUTH),
-                        components=[mesh("city_rail", shadows=False)]))
-    sleepers = []
-    z = road_z - 300
-    while z < road_z + 300:
-        if abs(z - road_z) > W.ROAD_HALF + 0.5:
-            sleepers.append(obj(f"s{len(sleepers)}", pos=(W.RAIL_X, 0.21, z), scale=(2.6, 0.1, 0.3),
-                                components=[mesh("city_sleeper", shadows=False)]))
-        z += 2.5
-    kids.append(obj("sleepers", children=sleepers))
-    # Barrier arms: b1 closes the eastbound half west of the line, b2 the westbound half east
-    # of it. They start down; their animation lifts them.
-    for name, x, z_kerb, yaw in (("b1", W.RAIL_X - 14, road_z - W.ROAD_HALF - 0.6, 0),
-                                  ("b2", W.RAIL_X + 14, road_z + W.ROAD_HALF + 0.6, 180)):
-        arm = obj("arm", components=[{"type": "Animator", "clip": "city_crossing_barrier_open",
-                                      "enabled": False}],
-                  children=[obj("pole", pos=(0, 0, 4.4), scale=(0.16, 0.16, 8.6),
-                                components=[mesh("city_barrier_stripes")])])
-        post = obj("post", pos=(0, -0.55, 0), scale=(0.35, 1.1, 0.35), components=[mesh("city_booth")])
-        sign = obj("sign", pos=(0, 1.9, -0.3), rot=(0, 0, 45), scale=(1.4, 0.22, 0.05),
-                   components=[mesh("city_sign_red")])
-        sign2 = obj("sign2", pos=(0, 1.9, -0.3), rot=(0, 0, -45), scale=(1.4, 0.22, 0.05),
-                    components=[mesh("city_sign_red")])
-        kids.append(obj(name, pos=(x, W.ROAD_TOP + 1.1, z_kerb), rot=(0, yaw, 0),
-                        children=[arm, post, sign, sign2]))
-    wagons = [obj("engine", pos=(0, 2.3, 0), scale=(3.1, 4.2, 18), components=[mesh("city_train_engine")])]
-    for i in range(1, 6):
-        wagons.append(obj(f"wagon{i}", pos=(0, 2.2, -20.0 * i), scale=(3.0, 3.9, 18.5),
-                          components=[mesh("city_train_wagon")]))
-    kids.append(obj("traain", active=False, pos=(W.RAIL_X, 0.3, RAIL_SOUTH + 300),
-                    components=[{"type": "Animator", "clip": "city_train_pass"}], children=wagons))
-    kids.append(obj("t_sound", active=False, pos=(W.RAIL_X, 2, road_z),
-                    components=[{"type": "AudioSource", "clip": "city_train_sound", "loop": True,
-                                 "play_on_enable": True}]))
-    stop8 = [obj("car", pos=(0, 0, 0), components=[], children=_car_parts(random.Random(1), "city_police")),
-             obj("board", pos=(3, 1.6, 0), scale=(0.1, 1.2, 1.6), components=[mesh("city_sign_red")])]
-    kids.append(obj("stp_8", active=False, pos=(W.RAIL_X - 40, W.ROAD_TOP, road_z - W.ROAD_HALF - 3),
-                    rot=(0, 90, 0), children=stop8))
-    return obj("railway", children=kids)
-
-
-# ---- aircraft
-
-def aircraft():
-    centre, radius, height = V(1500, 350), 650.0, 140.0
-    n = 16
-    way = []
-    for i in range(n):
-        a = -2 * math.pi * i / n
-        p = centre + V(math.cos(a), math.sin(a)) * radius
-        d = V(math.sin(a), -math.cos(a))
-        way.append(obj(f"w{i}", pos=(p.x, height, p.z), rot=(0, d.yaw(), 0)))
-    start = way[0]
-    plane = obj("plane", pos=start["position"], rot=start.get("rotation", [0, 0, 0]),
-                components=[{"type": "plane", "Speed": 55, "Speed1": 2, "Distance": 20,
-                             "Way": [f"aircraft/way/w{i}" for i in range(1, n)] + ["aircraft/way/w0"],
-                             "start_point": "aircraft/start"}],
-                children=[obj("fuselage", scale=(3.2, 3.2, 30), components=[mesh("city_plane")]),
-                          obj("wings", pos=(0, 0, 1), scale=(34, 0.5, 5), components=[mesh("city_plane")]),
-                          obj("tail", pos=(0, 2.5, -13), scale=(0.5, 5, 3), components=[mesh("city_plane_tail")]),
-                          obj("stabiliser", pos=(0, 0.6, -13.5), scale=(11, 0.4, 2.5),
-                              components=[mesh("city_plane")])])
-    start_marker = obj("start", pos=start["position"], rot=start.get("rotation", [0, 0, 0]))
-    runway = obj("runway", pos=(1500, 0.03, 350), scale=(45, 0.04, 1500),
-                 components=[mesh("city_runway", shadows=False)])
-    stripes = [obj(f"stripe{i}", pos=(1500, 0.06, -350 + 50 * i), scale=(1.2, 0.01, 22),
-                   components=[mesh("city_line_white", shadows=False)]) for i in range(29)]
-    return obj("aircraft", children=[obj("way", children=way), start_marker, plane, runway,
-                                     obj("runway_marks", children=stripes)])
-
-
-# ---- rumble strips
+# ---- rumble strips in front of the plazas (level 1's are hand-made)
 
 def rumble():
     kids = []
-
-    def strips(prefix, frame, s0, lat0, lat1):
+    for barrier in W.PLAZAS:
+        if barrier == 4:
+            continue
+        f, along = W.plaza_place(barrier)
         for i in range(3):
-            s = s0 + 5 * i
-            p = frame.at(s, (lat0 + lat1) / 2)
-            kids.append(obj(f"{prefix}_{i}", tag="rock", pos=(p.x, W.ROAD_TOP, p.z), rot=(0, frame.yaw, 0),
-                            components=[box_collider(size=(abs(lat1 - lat0), 0.4, 0.8), trigger=True,
-                                                     center=(0, 0.2, 0))],
-                            children=[obj("paint", pos=(0, 0.01, 0), scale=(abs(lat1 - lat0), 0.02, 0.6),
-                                          components=[mesh("city_line_yellow", shadows=False)])]))
-
-    for name, (a, b, _) in W.PLAZAS.items():
-        strips(name, W.Frame(a, b), 16, 0.3, W.ROAD_HALF - 0.3)
-    f = W.Frame(*W.CROSSING)
-    rail_s = W.RAIL_X - f.start.x
-    strips("rail_e", f, rail_s - 70, 0.3, W.ROAD_HALF - 0.3)
-    fb = W.Frame(W.CROSSING[1], W.CROSSING[0])
-    strips("rail_w", fb, (f.length - rail_s) - 70, 0.3, W.ROAD_HALF - 0.3)
+            p = f.at(along - 25 + 4 * i, W.ROAD_HALF / 2)
+            kids.append(obj(f"p{barrier}_{i}", tag="rock", pos=(p.x, 0.25, p.z), rot=(0, f.yaw, 0),
+                            components=[box_collider(size=(W.ROAD_HALF - 0.6, 1.0, 0.6), trigger=True)],
+                            children=[obj("paint", pos=(0, -0.23, 0), scale=(W.ROAD_HALF - 0.6, 0.02, 0.6),
+                                          components=[mesh("rumble_paint", shadows=False)])]))
     return obj("rumble", children=kids)
 
 
-# ---- the parking lot and relocation markers
+# ---- the parking lot
 
 def lot_point(x, z):
     return W.LOT_CENTRE + V(x, z)
 
 
-def parking_lot():
+def parking_m(handmade):
+    """The parking lot, shown in the parking mode only; its surface wears floor_mat, whose
+    texture the level sets. Parking level 1's bay row is hand-made."""
     c, h = W.LOT_CENTRE, W.LOT_HALF
-    kids = [solid_box("surface", (c.x, _y_road(), c.z), (2 * h, ROAD_THICK, 2 * h), "city_lot_floor",
+    kids = [solid_box("surface", (c.x, _y_road(), c.z), (2 * h, ROAD_THICK, 2 * h), "floor_mat",
                       shadows=False)]
-    for i, (dx, dz, sx, sz) in enumerate(((0, -h, 2 * h, 0.6), (0, h, 2 * h, 0.6), (-h, 0, 0.6, 2 * h),
-                                          (h, 0, 0.6, 2 * h))):
+    gate = 10.0
+    for i, (dx, dz, sx, sz) in enumerate(((0, -h, 2 * h, 0.6), (-h, 0, 0.6, 2 * h), (h, 0, 0.6, 2 * h),
+                                          (-(h + gate) / 2, h, h - gate, 0.6), ((h + gate) / 2, h, h - gate, 0.6))):
         kids.append(obj(f"fence{i}", pos=(c.x + dx, 0.6, c.z + dz), scale=(sx, 1.2, sz),
                         components=[mesh("city_fence")]))
     rng = random.Random(4)
     for i in range(12):
-        a = 2 * math.pi * i / 12
-        p = c + V(math.cos(a), math.sin(a)) * (h + 6)
+        a = 2 * math.pi * (i + 0.5) / 12
+        p = c + V(math.cos(a), math.sin(a)) * (h + 8)
         kids += _lamp(f"lamp{i}", p, "city_lamp_on", 0)
-        kids += _tree(f"tree{i}", c + V(math.cos(a + 0.26), math.sin(a + 0.26)) * (h + 9), "city_leaves", rng)
-    return obj("parking_lot", children=kids)
+        kids += _tree(f"tree{i}", c + V(math.cos(a + 0.26), math.sin(a + 0.26)) * (h + 12), "city_leaves", rng)
+    return obj("parking_m", children=handmade + kids)
 
 
-def relocation():
-    """The markers sp7..sp12, where a relocation volume of any level but pick-and-drop 3
-    puts the bus: the parking lot's six starting places."""
-    kids = []
-    for i in range(6):
-        p = lot_point(-75 + 30 * i, -95)
-        kids.append(obj(f"sp{7 + i}", pos=(p.x, W.ROAD_TOP + W.BUS_COM_HEIGHT, p.z + 2.5)))
-    return obj("relocation", children=kids)
-
-
-def build():
-    return [floor_cube(), roads(), city(), mountains(), m_env(), new_env(), car2(), motor_cars(),
-            motor_cars2(), trafic(), toll_plazas(), railway(), aircraft(), rumble(), parking_lot(),
-            relocation()]
+def build(handmade):
+    # Level 1's hand-made traffic comes first: scripts count behaviours in scene order.
+    return [floor_cube(), roads(), city(), mountains(), m_env(), new_env(), car2(),
+            trafic(handmade["trafic"]), motor_cars(), motor_cars2(), road_toll(handmade["road_toll"]),
+            rumble(), parking_m(handmade["parking_m"])]

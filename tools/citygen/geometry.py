@@ -76,6 +76,10 @@ class Line:
         d = (self.b - self.a).norm()
         return self.a + d * s, d, 0.0
 
+    def nearest(self, p):
+        d = (self.b - self.a).norm()
+        return min(max((p - self.a).dot(d), 0.0), self.length())
+
 
 @dataclass
 class Arc:
@@ -97,6 +101,13 @@ class Arc:
         d = V(self.direction.x * c - self.direction.z * sn, self.direction.x * sn + self.direction.z * c)
         curvature = (1 if self.sweep > 0 else -1) / self.radius
         return self.centre + p, d, curvature
+
+    def nearest(self, p):
+        a, b = self.start - self.centre, p - self.centre
+        ang = math.atan2(a.cross(b), a.dot(b))
+        if self.sweep < 0:
+            ang = -ang
+        return min(max(ang, 0.0), abs(self.sweep)) * self.radius
 
 
 class Path:
@@ -172,16 +183,17 @@ class Path:
             base += ln
         return out
 
-    def project(self, p, step=0.5):
+    def project(self, p):
         """Arc length of the path point nearest to p, and that distance."""
         best = (0.0, float("inf"))
-        s = 0.0
-        while s <= self.length:
-            q, _, _ = self.at(s)
+        base = 0.0
+        for pc in self.pieces:
+            t = pc.nearest(p)
+            q, _, _ = pc.at(t)
             d = (q - p).length()
             if d < best[1]:
-                best = (s, d)
-            s += step
+                best = (base + t, d)
+            base += pc.length()
         return best
 
 

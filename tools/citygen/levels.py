@@ -17,7 +17,7 @@ import re
 from dataclasses import dataclass, field
 
 from . import world as W
-from .city import barrier_animator_path, lot_point
+from .city import lot_point
 from .geometry import V, Path, PathError, Arc, rect_corners, point_polygon_distance
 from .scene import obj, mesh, box_collider, solid_box, volume
 
@@ -47,6 +47,7 @@ class LevelSpec:
     stop: Event = None
     events: list = field(default_factory=list)
     guards: list = field(default_factory=list)     # (junction, towards, line)
+    handmade: bool = False
 
     @property
     def label(self):
@@ -54,7 +55,7 @@ class LevelSpec:
 
 
 SCENERY = ("cammcube", "mcars", "cityhide", "cityshow")
-KEYWORDS = ("route", "road", "path", "start", "end", "stop", "clearance", "guard") + SCENERY
+KEYWORDS = ("route", "road", "path", "start", "end", "stop", "clearance", "guard", "handmade") + SCENERY
 
 
 def _points(words, where):
@@ -118,6 +119,8 @@ def parse(text, file_label):
             setattr(cur, key, _number(args[0], where))
         elif key == "stop":
             cur.stop = Event("stop", _position(args, where), n)
+        elif key == "handmade":
+            cur.handmade = True
         elif key == "guard":
             if len(args) != 1 or "-" not in args[0]:
                 raise LevelError(f"{where}: guard takes the wrong turn as JUNCTION-TOWARDS (D3-C3)")
@@ -155,54 +158,44 @@ def grid_line(spec, where):
     for n in names:
         if n not in W.JUNCTIONS:
             raise LevelError(f"{where}: no junction {n!r}")
+    barrier = W.LEVEL_BARRIER.get(spec.number)
+    plaza = None
     for a, b in zip(names, names[1:]):
         if not W.is_street(a, b):
             raise LevelError(f"{where}: no street from {a} to {b}")
+        if frozenset((a, b)) in W.HANDMADE_TRAFFIC_STREETS:
+            raise LevelError(f"{where}: {a}-{b} is level 1's traffic street; no route drives it")
+        on = W.plaza_on(a, b)
+        if on is not None:
+            pa, pb, _ = W.PLAZAS[on]
+            if on != barrier or (pa, pb) != (a, b):
+                raise LevelError(f"{where}: {a}-{b} runs through toll plaza {on}, which is not this "
+                                 f"level's (its barrier is {barrier or 'none'}, driven {pa}-{pb})")
+            plaza = on
+    if barrier is not None and plaza is None:
+        pa, pb, _ = W.PLAZAS[barrier]
+        raise LevelError(f"{where}: the route must drive {pa}-{pb}, through plaza {barrier}")
     verts, radii, labels = [], [], []
     f0 = W.Frame(names[0], names[1])
     verts.append(f0.at(spec.start, W.INNER_LANE))
     radii.append(0)
     labels.append("the start")
-    plaza = None
-    barrier = W.LEVEL_BARRIER.get(spec.number)
-    for i in range(len(names) - 1):
-        a, b = names[i], names[i + 1]
-        f = W.Frame(a, b)
-        pname = W.plaza_on(a, b)
-        if pname:
-            if barrier is None or W.plaza_of_barrier(barrier)[0] != pname:
-                raise LevelError(f"{where}: {a}-{b} runs through plaza {pname}, but this level's "
-                                 f"barrier is {barrier or 'none'}")
-            plaza = (pname, W.plaza_of_barrier(barrier)[1])
-            lane = W.BOOTH_LANES[plaza[1]]
-            mid = f.length / 2
-            s1 = mid - W.PLAZA_STRAIGHT - W.PLAZA_TAPER
-            pts = [(s1, W.INNER_LANE), (mid - W.PLAZA_STRAIGHT, lane), (mid + W.PLAZA_STRAIGHT, lane),
-                   (mid + W.PLAZA_STRAIGHT + W.PLAZA_TAPER, W.INNER_LANE)]
-            theta = math.atan2(abs(lane - W.INNER_LANE), W.PLAZA_TAPER)
-            r = 14.0 / math.tan(theta / 2) if theta > 1e-6 else 0
-            for s, lat in pts:
-                verts.append(f.at(s, lat))
-                radii.append(r)
-                labels.append(f"plaza {pname}")
-        if i + 1 < len(names) - 1:
-            u, v = _junction_dir(a, b), _junction_dir(b, names[i + 2])
-            c = u.cross(v)
-            if u.dot(v) < -0.5:
-                raise LevelError(f"{where}: the route turns back at {b}")
-            if abs(c) > 0.5:
-                verts.append(W.JUNCTIONS[b] + u.right() * W.INNER_LANE + v.right() * W.INNER_LANE)
-                radii.append(W.TURN_RADIUS_LEFT if c > 0 else W.TURN_RADIUS_RIGHT)
-                labels.append(f"the turn at {b}")
+    for i in range(1, len(names) - 1):
+        a, b, c_ = names[i - 1], names[i], names[i + 1]
+        u, v = _junction_dir(a, b), _junction_dir(b, c_)
+        c = u.cross(v)
+        if u.dot(v) < -0.5:
+            raise LevelError(f"{where}: the route turns back at {b}")
+        if abs(c) > 0.5:
+            verts.append(W.JUNCTIONS[b] + u.right() * W.INNER_LANE + v.right() * W.INNER_LANE)
+            radii.append(W.TURN_RADIUS_LEFT if c > 0 else W.TURN_RADIUS_RIGHT)
+            labels.append(f"the turn at {b}")
     fl = W.Frame(names[-2], names[-1])
     if not 0 < spec.end <= fl.length:
         raise LevelError(f"{where}: end {spec.end:g} is not on the street {names[-2]}-{names[-1]}")
     verts.append(fl.at(spec.end, W.INNER_LANE))
     radii.append(0)
     labels.append("the end")
-    if barrier is not None and plaza is None:
-        raise LevelError(f"{where}: the route does not pass plaza "
-                         f"{W.plaza_of_barrier(barrier)[0]} with this level's barrier {barrier}")
     try:
         path = Path(verts, radii, labels)
     except PathError as e:
@@ -310,10 +303,9 @@ def _pose(line, s):
 
 def _across(name, line, s, tag, depth=2.0, width=7.6, height=5.0, active=None, extra=None,
             children=None):
-    """A volume across the bus's half of the road at s."""
+    """A volume across the road at s, centred on the bus's lane."""
     p, d = _pose(line, s)
-    c = p + d.right() * line.carriageway_shift
-    return volume(name, (c.x, W.ROAD_TOP, c.z), (width, height, depth), tag=tag, yaw=d.yaw(),
+    return volume(name, (p.x, W.ROAD_TOP, p.z), (width, height, depth), tag=tag, yaw=d.yaw(),
                   active=active, extra=extra, children=children)
 
 
@@ -441,14 +433,15 @@ def _islands(line, rng_seed):
 
 def pk_container(spec, where):
     name = f"pk_level{spec.number}"
-    path_prefix = f"Levels/{name}"
+    path_prefix = f"levels/{name}"
     if spec.route and spec.road:
         raise LevelError(f"{where}: a level has a route or a road, not both")
     line = grid_line(spec, where) if spec.route else own_road_line(spec, where) if spec.road else None
     if line is None:
         raise LevelError(f"{where}: needs a route (junctions) or a road (points)")
     L = line.path.length
-    kids = [_marker("spawn", line, 0.0)]
+    markers = {f"pk_sp{spec.number}": _marker(f"pk_sp{spec.number}", line, 0.0)}
+    kids = []
     if not line.street_frames:
         kids.append(_own_road(line))
         kids.append(_islands(line, spec.number))
@@ -487,22 +480,19 @@ def pk_container(spec, where):
             _across("start_parking", line, s_stop, "start_parking", depth=10, width=5.5),
             _shelter(line, s_stop)]
     kids.append(obj("stop", children=stop))
+    extras = {"people": _people(f"pk{spec.number}", line, s_stop), "signs": []}
 
-    # Toll: in front of the booth of this level's barrier.
+    # Toll: in front of this level's barrier. Crossing: on the approach to the railway.
     if line.plaza:
-        pname, booth = line.plaza
-        a, b, _ = W.PLAZAS[pname]
-        f = W.Frame(a, b)
-        s_toll, _ = line.path.project(f.at(f.length / 2 - W.ISLAND_HALF_LENGTH - 5, W.BOOTH_LANES[booth]))
-        kids.append(obj("toll", children=[volume("toolcube", _xyz(line, s_toll), (4.0, 4.0, 2.0),
-                                                 tag="toolcube", yaw=_pose(line, s_toll)[1].yaw())]))
+        f, along = W.plaza_place(line.plaza)
+        s_toll, _ = line.path.project(f.at(along - W.TOLL_VOLUME_BEFORE, W.INNER_LANE))
+        kids.append(obj("toll", children=[_across("toolcube", line, s_toll, "toolcube")]))
     if line.crossing:
-        a, b = W.CROSSING
         for fa, fb, s0, s1 in line.street_frames:
-            if {fa, fb} == {a, b}:
+            if {fa, fb} == set(W.CROSSING):
                 f = W.Frame(fa, fb)
-                rail_s = abs(W.RAIL_X - f.start.x)
-                s_train, _ = line.path.project(f.at(rail_s - 70, W.INNER_LANE))
+                rail_along = abs(W.RAIL_Z - f.start.z)
+                s_train, _ = line.path.project(f.at(rail_along - 28, W.INNER_LANE))
                 kids.append(obj("crossing", children=[_across("traincube", line, s_train, "traincube")]))
 
     scenery = []
@@ -510,15 +500,19 @@ def pk_container(spec, where):
         ew = f"{where.rsplit(':', 1)[0]}:{e.line}"
         s = _locate(line, e.where, ew)
         scenery.append(_across(f"{e.kind}{k}", line, s, e.kind, depth=3))
+        if e.kind == "cammcube":
+            extras["signs"].append(_stop_ahead(f"pk{spec.number}_{k}", line, s + 30))
     if scenery:
         kids.append(obj("scenery", children=scenery))
 
     if spec.guards:
-        kids.append(_guards(spec, line, where))
+        guards, guard_markers = _guards(spec, line, where)
+        kids.append(guards)
+        markers.update(guard_markers)
 
     kids.append(_across("arrive", line, L, "arrive", depth=4))
     kids.append(_finish_gate(line, L))
-    return obj(name, active=False, children=kids), line
+    return obj(name, active=False, children=kids), line, markers, extras
 
 
 def _xyz(line, s):
@@ -531,7 +525,7 @@ def _guards(spec, line, where):
     before that junction. Level 3 has markers sp1..sp6 of its own; the others share sp7..sp12."""
     if len(spec.guards) > 6:
         raise LevelError(f"{where}: at most six relocation volumes (cube1..cube6)")
-    kids = []
+    kids, markers = [], {}
     for k, (j, towards, ln) in enumerate(spec.guards):
         gw = f"{where.rsplit(':', 1)[0]}:{ln}"
         if j not in spec.route[1:-1]:
@@ -545,8 +539,8 @@ def _guards(spec, line, where):
                            tag=f"cube{k + 1}", yaw=f.yaw))
         if spec.number == 3:
             s_j, _ = line.path.project(W.JUNCTIONS[j])
-            kids.append(_marker(f"sp{k + 1}", line, max(s_j - 70, 0)))
-    return obj("guards", children=kids)
+            markers[f"sp{k + 1}"] = _marker(f"sp{k + 1}", line, max(s_j - 70, 0))
+    return obj("guards", children=kids), markers
 
 
 # ---- parking containers
@@ -561,7 +555,7 @@ def _bus_rect(line, s):
 
 def pr_container(spec, where):
     name = f"pr_level{spec.number}"
-    prefix = f"Levels/{name}"
+    prefix = f"levels/{name}"
     if not spec.lot_path:
         raise LevelError(f"{where}: a parking level needs a path across the lot")
     line = lot_line(spec, where)
@@ -570,7 +564,8 @@ def pr_container(spec, where):
     if last_seg < 20:
         raise LevelError(f"{where}: the last straight into the bay must be at least 20 m")
     c = spec.clearance
-    kids = [_marker("spawn", line, 0.0), _route_points(prefix, line, 6.0, 2.0, 4.0)]
+    markers = {f"pr_sp{spec.number}": _marker(f"pr_sp{spec.number}", line, 0.0)}
+    kids = [_route_points(prefix, line, 6.0, 2.0, 4.0)]
 
     p_end, d_end, _ = line.path.at(L)
     r_end = d_end.right()
@@ -625,11 +620,12 @@ def pr_container(spec, where):
         for side in (-1, 1):
             lat = W.BUS_HALF_WIDTH + c + cone_r
             near = [body for s2, body in sweep if abs(s2 - s) < 26]
-            for _ in range(200):
+            for _ in range(60):
                 q = p + d.right() * (side * lat)
-                if min(point_polygon_distance(q, body) for body in near) - cone_r >= c:
+                short = c - (min(point_polygon_distance(q, body) for body in near) - cone_r)
+                if short <= 0:
                     break
-                lat += 0.05
+                lat += max(short, 0.02)
             if _clear_of_bays(q, parked_rects, cone_r + 0.3):
                 cones.append(q)
         s += 3.0
@@ -641,7 +637,7 @@ def pr_container(spec, where):
                                    components=[mesh("city_cone")])])
                  for i, q in enumerate(cones)]
     kids.append(obj("cones", children=cone_objs))
-    return obj(name, active=False, children=kids), line
+    return obj(name, active=False, children=kids), line, markers
 
 
 def _clear_of_bays(q, rects, margin):
@@ -653,16 +649,72 @@ def _frange(a, b, step):
     return [a + i * step for i in range(n + 1)] + ([b] if (b - a) - n * step > 1e-6 else [])
 
 
-def build(levels, file_label):
-    pk, pr, lines = [], [], {}
+def _people(name, line, s_stop):
+    """The passengers waiting at a stop, shown once the stop is confirmed."""
+    p, d = _pose(line, s_stop)
+    side = (W.ROAD_HALF + 1.2 - W.INNER_LANE) if line.street_frames else (ROAD_HALF_OWN + 1.2 - LANE_OWN)
+    c = p + d.right() * side
+    kids = [obj(f"person{i}", pos=(0, 0.9, -2.4 + 1.2 * i), scale=(0.5, 1.8, 0.5),
+                components=[mesh("city_people", shape="cylinder")]) for i in range(5)]
+    return obj(name, pos=(c.x, W.ROAD_TOP, c.z), rot=(0, d.yaw(), 0), children=kids)
+
+
+def _stop_ahead(name, line, s):
+    """A bus-stop sign beside the road, shown when the bus drives through a cammcube volume."""
+    p, d = _pose(line, min(s, line.path.length))
+    side = (W.ROAD_HALF + 1.0 - W.INNER_LANE) if line.street_frames else (ROAD_HALF_OWN + 1.0 - LANE_OWN)
+    c = p + d.right() * side
+    return obj(name, pos=(c.x, W.ROAD_TOP, c.z), rot=(0, d.yaw(), 0),
+               children=[obj("pole", pos=(0, 1.5, 0), scale=(0.12, 3, 0.12), components=[mesh("city_lamp_post")]),
+                         obj("sign", pos=(0, 3.2, 0), scale=(0.1, 1.0, 1.0), components=[mesh("city_stop_sign")])])
+
+
+SKIES = ["sky_dim", "sky_day", "sky_parking", "sky_evening"]
+
+
+def _spawn_chooser():
+    comp = {"type": "spoin", "skybox1": SKIES, "myplayer": "Bus", "city": "city",
+            "mountains": "mountains", "trafic": "trafic"}
+    for k in range(1, 11):
+        comp[f"pk_sp{k}"] = f"markers/pk_sp{k}"
+    for k in range(1, 11):
+        comp[f"pr_sp{k}"] = f"markers/pr_sp{k}"
+    return obj("spawn", components=[comp])
+
+
+def build(levels, file_label, handmade):
+    pk, pr, lines, markers, people, signs = [], [], {}, {}, [], []
+    for o in handmade["markers"]:
+        markers[o["name"]] = o
+    people += handmade["city_stop/passenger"]
+    signs += handmade["city_stop/stooop"]
     for k in range(1, 11):
         spec = levels[("pk", k)]
-        c, line = pk_container(spec, f"{file_label}:{spec.line}")
+        if spec.handmade:
+            pk.append(handmade[f"levels/pk_level{k}"])
+            continue
+        c, line, m, extras = pk_container(spec, f"{file_label}:{spec.line}")
         pk.append(c)
         lines[("pk", k)] = line
+        markers.update(m)
+        people.append(extras["people"])
+        signs += extras["signs"]
     for k in range(1, 11):
         spec = levels[("pr", k)]
-        c, line = pr_container(spec, f"{file_label}:{spec.line}")
+        if spec.handmade:
+            pr.append(handmade[f"levels/pr_level{k}"])
+            continue
+        c, line, m = pr_container(spec, f"{file_label}:{spec.line}")
         pr.append(c)
         lines[("pr", k)] = line
-    return [obj("Levels", children=pk + pr)], lines
+        markers.update(m)
+    order = [f"pk_sp{k}" for k in range(1, 11)] + [f"pr_sp{k}" for k in range(1, 11)] + \
+        [f"sp{k}" for k in range(1, 13)] + ["re"]
+    missing = [n for n in order if n not in markers]
+    if missing:
+        raise LevelError(f"{file_label}: no marker {', '.join(missing)} (level 3 needs six guards; "
+                         f"the hand-made content gives sp7..sp12 and re)")
+    city_stop = obj("city_stop", children=[obj("stooop", active=False, children=signs),
+                                           obj("passenger", active=False, children=people)])
+    return [obj("levels", children=pk + pr), obj("markers", children=[markers[n] for n in order]),
+            city_stop, _spawn_chooser()], lines

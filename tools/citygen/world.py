@@ -1,19 +1,21 @@
 """The lay-out every part of the generator shares: the road grid and its junctions, the toll
 plazas, the railway crossing, the parking lot, and the bus's size.
 
-The city is a grid of junctions A1..E5 (columns A to E from west to east, rows 1 to 5 from
-south to north), 200 m apart, with a district east of the railway (F1..F4) reached over one
-level crossing on the road E2-F2. Traffic keeps to the right; roads have two lanes each way.
+The city is a grid of junctions B1..F5 (columns B to F from west to east, rows 1 to 5 from
+south to north), 280 m apart. Column D is the avenue of pick-and-drop level 1, hand-made and
+kept as it stands: it runs north along x = 0 from the parking lot (D0) past toll plaza 4, the
+cross street at z = 200 (row 2), the railway crossing at z = 290 and the cross street at
+z = 480 (row 3). The railway runs east-west between two tunnel mouths, so the avenue is the
+only street that crosses it. Traffic keeps to the right; streets have two lanes each way.
 """
 
 from .geometry import V
 
-SPACING = 200.0
-COLUMNS = "ABCDE"
+SPACING = 280.0
+COLUMNS = "BCDEF"
 ROWS = 5
-EAST_X = 1100.0   # column F, the district beyond the railway
-EAST_ROWS = 4
-RAIL_X = 950.0
+COLUMN_X = {c: (i - 2) * SPACING for i, c in enumerate(COLUMNS)}
+ROW_Z = {r: -80.0 + (r - 1) * SPACING for r in range(1, ROWS + 1)}
 
 ROAD_HALF = 8.0     # half the width of a street: two 4 m lanes each way
 INNER_LANE = 2.0    # the bus's lane: its centre this far right of the street's centre line
@@ -35,40 +37,50 @@ BUS_AXLE_TO_MIDDLE = 3.0
 BUS_COM_BEHIND_MIDDLE = 0.5
 BUS_COM_HEIGHT = 0.85
 
-# Toll plazas: on a street, serving one direction (from -> to), three booths whose barriers
-# are numbered as the toll behaviour's animators. Booth lanes lie this far right of the
-# street's centre line; the carriageway widens to PLAZA_WIDE_EDGE over PLAZA_HALF_LENGTH on
-# each side of the plaza's middle.
+# The railway: along z = RAIL_Z between the tunnel mouths at x = +-RAIL_HALF, crossing the
+# avenue (D2-D3) where the hand-made crossing stands; its arms close the avenue south of the
+# track.
+RAIL_Z = 290.0
+RAIL_HALF = 232.0
+CROSSING = ("D2", "D3")
+
+# Toll plazas, one per barrier the toll behaviour opens: the street a level drives through it
+# (from, to), with the barrier at `along` metres from `from` (the middle when None). Plaza 4
+# is level 1's, hand-made at z = 125 on the avenue. A plaza spans its whole street, so no
+# other route and no traffic uses these streets.
 PLAZAS = {
-    "P1": ("C4", "C5", (1, 2, 3)),
-    "P2": ("F2", "F3", (4, 5, 6)),
-    "P3": ("A2", "A3", (7, 8, 9)),
+    1: ("F2", "E2", None),
+    2: ("B2", "B3", None),
+    3: ("E3", "F3", None),
+    4: ("D1", "D2", 205.0),
+    5: ("C2", "C3", None),
+    6: ("F2", "F3", None),
+    7: ("E2", "E3", None),
+    8: ("B4", "B5", None),
+    9: ("C2", "B2", None),
 }
-BOOTH_LANES = (4.0, 10.0, 16.0)
-ISLANDS = (1.0, 7.0, 13.0, 19.0)
-ISLAND_WIDTH = 1.5
-ISLAND_HALF_LENGTH = 10.0
-PLAZA_WIDE_EDGE = 22.0
-PLAZA_HALF_LENGTH = 72.0
-PLAZA_TAPER = 36.0       # length of the bus's shift from its lane into the booth lane
-PLAZA_STRAIGHT = 24.0    # straight in the booth lane on each side of the barrier
+# Level 1's hand-made traffic drives both cross streets of the avenue, rows 2 and 3, between
+# x = -196 and 196, keeping left and turning back short of the avenue. No generated route
+# drives along those streets; the levels that cross the railway come down the avenue from D4
+# and arrive short of D2.
+HANDMADE_TRAFFIC_STREETS = {frozenset(p) for p in (("C2", "D2"), ("D2", "E2"), ("C3", "D3"), ("D3", "E3"))}
 # The barrier each pick-and-drop level opens (the toll behaviour's table).
 LEVEL_BARRIER = {1: 4, 2: 1, 3: 3, 4: 2, 5: 5, 6: 6, 7: 7, 8: 8, 9: 9}
+TOLL_VOLUME_BEFORE = 7.0   # the toll volume stands this far before the barrier
+PLAZA_HALF_WIDTH = 7.4     # booths stand this far either side of the street's centre line
 
-CROSSING = ("E2", "F2")
-
-# The parking lot, west of the city: its middle, and half its size.
-LOT_CENTRE = V(-420.0, 300.0)
+# The parking lot, south of the city at the avenue's end: its middle, and half its size. The
+# hand-made parking level 1 sits in its north-east part.
+LOT_CENTRE = V(0.0, -470.0)
 LOT_HALF = 110.0
+LOT_ENTRANCE = V(0.0, LOT_CENTRE.z + LOT_HALF)
 
 
 def junctions():
     out = {}
-    for ci, c in enumerate(COLUMNS):
+    for c in COLUMNS:
         for r in range(1, ROWS + 1):
-            out[f"{c}{r}"] = V(ci * SPACING, (r - 1) * SPACING)
-    for r in range(1, EAST_ROWS + 1):
-        out[f"F{r}"] = V(EAST_X, (r - 1) * SPACING)
+            out[f"{c}{r}"] = V(COLUMN_X[c], ROW_Z[r])
     return out
 
 
@@ -81,15 +93,14 @@ def streets():
                 out.append((f"{c}{r}", f"{COLUMNS[ci + 1]}{r}"))
             if r < ROWS:
                 out.append((f"{c}{r}", f"{c}{r + 1}"))
-    for r in range(1, EAST_ROWS):
-        out.append((f"F{r}", f"F{r + 1}"))
-    out.append(CROSSING)
     return out
 
 
 JUNCTIONS = junctions()
 STREETS = streets()
 STREET_SET = {frozenset(s) for s in STREETS}
+# The avenue's last part, from the lot to D1: a street no level's route uses.
+LOT_STREET = (LOT_ENTRANCE, JUNCTIONS["D1"])
 
 
 def is_street(a, b):
@@ -114,36 +125,32 @@ class Frame:
 
 
 def plaza_on(a, b):
-    """The plaza a drive from a to b passes in its direction, or None."""
-    for name, (pa, pb, barriers) in PLAZAS.items():
-        if (pa, pb) == (a, b):
-            return name
+    """The barrier of the plaza on the street a-b (either way), or None."""
+    for barrier, (pa, pb, _) in PLAZAS.items():
+        if {pa, pb} == {a, b}:
+            return barrier
     return None
 
 
-def plaza_of_barrier(barrier):
-    for name, (_, _, barriers) in PLAZAS.items():
-        if barrier in barriers:
-            return name, barriers.index(barrier)
-    raise KeyError(barrier)
-
-
-def plaza_streets():
-    return {frozenset((a, b)) for a, b, _ in PLAZAS.values()}
+def plaza_place(barrier):
+    """The plaza's frame (in its driving direction) and the barrier's distance along it."""
+    a, b, along = PLAZAS[barrier]
+    f = Frame(a, b)
+    return f, f.length / 2 if along is None else along
 
 
 def keep_clear_zones():
     """Ground rectangles (x0, z0, x1, z1) where no building, tree or parked car may stand:
-    the widened carriageways of the plazas and the railway corridor."""
+    around the toll plazas, the railway and its tunnel mouths, and the parking lot."""
     zones = []
-    for pa, pb, _ in PLAZAS.values():
-        f = Frame(pa, pb)
-        mid = f.length / 2
-        pts = [f.at(mid + s, l) for s in (-PLAZA_HALF_LENGTH - 10, PLAZA_HALF_LENGTH + 10)
-               for l in (-ROAD_HALF - 2, PLAZA_WIDE_EDGE + SIDEWALK + 4)]
+    for barrier in PLAZAS:
+        f, along = plaza_place(barrier)
+        pts = [f.at(along + s, l) for s in (-40, 25) for l in (-ROAD_HALF - 5, ROAD_HALF + 5)]
         zones.append((min(p.x for p in pts), min(p.z for p in pts),
                       max(p.x for p in pts), max(p.z for p in pts)))
-    zones.append((RAIL_X - 30, -1e9, RAIL_X + 30, 1e9))
+    zones.append((-RAIL_HALF - 40, RAIL_Z - 22, RAIL_HALF + 40, RAIL_Z + 22))
+    zones.append((LOT_CENTRE.x - LOT_HALF - 20, LOT_CENTRE.z - LOT_HALF - 20,
+                  LOT_CENTRE.x + LOT_HALF + 20, LOT_CENTRE.z + LOT_HALF + 20))
     return zones
 
 
