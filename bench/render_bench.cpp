@@ -10,7 +10,9 @@
 // frame time over the baseline's, measured in the same run. Arg 0 keeps glibc's heap
 // defaults, arg 1 raises the trim threshold as the game does at start-up (run /0 first: the
 // setting lasts for the process). BM_RenderGameplayLevel renders pick-and-drop level 1 of the
-// gameplay scene, game frames included. "peak_MB" is the process's peak resident memory.
+// gameplay scene, game frames included. "peak_MB" is the process's peak resident memory;
+// "cpu_ms" the CPU time of all threads per frame, which other load on the machine hardly
+// changes (two cores give at most 2000 / cpu_ms frames a second).
 #ifdef CITYBUS_HAVE_DESKTOP
 
 #include <benchmark/benchmark.h>
@@ -53,6 +55,15 @@ Gl& gl() {
         return out;
     }();
     return g;
+}
+
+// CPU seconds the whole process (llvmpipe's threads included) has used so far: unlike the
+// wall clock it hardly changes when other work shares the cores.
+double cpu_seconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
 }
 
 double peak_mb() {
@@ -190,8 +201,10 @@ void run_frames(benchmark::State& state, cb::Runtime& rt, cb::render::Renderer& 
     };
     for (int i = 0; i < 5; ++i) frame();
     auto start = std::chrono::steady_clock::now();
+    double cpu_start = cpu_seconds();
     for (auto _ : state) frame();
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.counters["cpu_ms"] = (cpu_seconds() - cpu_start) * 1000 / static_cast<double>(state.iterations());
     if (frame_seconds) *frame_seconds = secs / static_cast<double>(state.iterations());
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["peak_MB"] = peak_mb();
@@ -265,7 +278,9 @@ void BM_RenderGameplayLevel(benchmark::State& state) {
             glFinish();
         };
         for (int i = 0; i < 5; ++i) frame();
+        double cpu_start = cpu_seconds();
         for (auto _ : state) frame();
+        state.counters["cpu_ms"] = (cpu_seconds() - cpu_start) * 1000 / static_cast<double>(state.iterations());
         state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
         state.counters["peak_MB"] = peak_mb();
         state.counters["meshes"] = r.stats().meshes;

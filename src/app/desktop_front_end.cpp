@@ -17,6 +17,7 @@
 
 #include "app/app.h"
 #include "app/desktop_input.h"
+#include "app/desktop_minimap.h"
 #include "app/desktop_overlay.h"
 #include "app/desktop_window.h"
 #include "app/headless.h"
@@ -24,6 +25,7 @@
 #include "engine/scene_loader.h"
 #include "platform/behaviour.h"
 #include "platform/fields.h"
+#include "platform/haptics.h"
 #include "render/gl.h"
 #include "render/offscreen_target.h"
 #include "render/renderer.h"
@@ -219,6 +221,13 @@ int run_desktop(const Options& o, std::ostream& out, std::ostream& err) {
     if (o.trace) out << "renderer " << window->renderer_name() << '\n';
     SoundOutput sound(paths.content_dir, log);
     DesktopInput input;
+    // The game's haptic pulses rumble the controllers; the output goes with the window.
+    Haptics::set_output([&input](HapticPulse p, float strength) {
+        input.rumble(p == HapticPulse::heavy_impact, strength);
+    });
+    struct HapticsOff {
+        ~HapticsOff() { Haptics::set_output({}); }
+    } haptics_off;
     DesktopOverlay overlay(app->ad_sdk(), app->consent());
 
     bool focused = true, minimized = false;
@@ -327,7 +336,10 @@ int run_desktop(const Options& o, std::ostream& out, std::ostream& err) {
         opener.reap();
         if (!minimized) {
             renderer->render(rt, window->width(), window->height(), 0,
-                             [&](render::UiBatch& b) { overlay.draw(b, renderer->font(), screen); });
+                             [&](render::UiBatch& b) {
+                                 draw_minimaps(b, rt, screen);
+                                 overlay.draw(b, renderer->font(), screen);
+                             });
             window->swap();
         }
         int cap = rt.device().frame_rate_cap();
@@ -391,7 +403,10 @@ int run_screenshot(const Options& o, const std::vector<ScriptCommand>* script, s
         DesktopOverlay overlay(app.ad_sdk(), app.consent());
         app.runtime().input_state().screen = screen_px;
         renderer->render(app.runtime(), w, h, target.id(),
-                         [&](render::UiBatch& b) { overlay.draw(b, renderer->font(), screen_px); });
+                         [&](render::UiBatch& b) {
+                             draw_minimaps(b, app.runtime(), screen_px);
+                             overlay.draw(b, renderer->font(), screen_px);
+                         });
         glFinish();
         written = render::write_png(*o.screenshot, render::read_pixels(target.id(), w, h), write_error);
         current = nullptr;

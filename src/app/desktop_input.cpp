@@ -182,4 +182,11 @@ void DesktopInput::end_frame(InputState& in) {
     in.gravity = Vec3{horizontal * 0.5f, -std::sqrt(1 - horizontal * horizontal * 0.25f), 0};
 }
 
+void DesktopInput::rumble(bool heavy, float strength) {
+    const float s = std::clamp(strength, 0.0f, 1.0f);
+    const auto low = static_cast<Uint16>((heavy ? 0xC000 : 0x2000) * s);
+    const auto high = static_cast<Uint16>((heavy ? 0x8000 : 0x6000) * s);
+    for (auto& [_, c] : controllers_) SDL_GameControllerRumble(c, low, high, heavy ? 220 : 40);
+}
+
 }  // namespace cb

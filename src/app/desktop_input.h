@@ -7,7 +7,8 @@
 // - Keys are named as SDL names them, in lower case ("up", "space", "h", "escape"); W A S D
 //   also count as the arrows. "Horizontal" and "Vertical" come from the arrows and the left
 //   stick, "Throttle" from up and the right trigger, "Brake" from space and the left trigger.
-// - Controllers are opened when plugged in and closed when pulled out.
+// - Controllers are opened when plugged in and closed when pulled out; they rumble for the
+//   game's haptic pulses.
 // - The accelerometer is emulated: steering tilts gravity, for the tilt control scheme.
 #pragma once
 
@@ -43,6 +44,9 @@ public:
     int controllers() const { return static_cast<int>(controllers_.size()); }
     // Releases every held pointer (focus lost): the game sees them go up.
     void release_all(Runtime& rt);
+    // A pulse on every controller that can rumble: a heavy impact is long and strong, a
+    // selection a short tick.
+    void rumble(bool heavy, float strength);
 
 private:
     struct Pointer {

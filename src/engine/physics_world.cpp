@@ -154,7 +154,8 @@ struct BodyEntry {
     bool mass_dirty = false;
     bool kinematic = false;  // the mode as applied to Bullet
     float mass = 1;          // a package body's mass, kept while it is kinematic
-    bool never_sleeps = false;  // a package body that asked Bullet never to put it to sleep
+    btVector3 inertia{0, 0, 0};        // ... and its inertia, which the package may have tuned
+    int activation = ACTIVE_TAG;       // ... and its sleeping rule as the package made it
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btRigidBody> own;
     btRigidBody* body = nullptr;  // own, or the package's
@@ -340,7 +341,7 @@ struct PhysicsWorld::Impl {
                 b.mass = ext->getInvMass() > 0 ? 1 / ext->getInvMass()
                                                : std::max(b.rigidbody->mass(), kMinMass);
                 b.kinematic = ext->isKinematicObject();
-                b.never_sleeps = ext->getActivationState() == DISABLE_DEACTIVATION;
+                b.activation = ext->getActivationState();
                 b.version = b.rigidbody->transform().version();
                 requeue_members(b);
             }
@@ -425,21 +426,25 @@ struct PhysicsWorld::Impl {
         r.setAngularVelocity({0, 0, 0});
         r.setInterpolationWorldTransform(r.getWorldTransform());
         if (b.kinematic) {
-            if (r.getInvMass() > 0) b.mass = 1 / r.getInvMass();
+            if (r.getInvMass() > 0) {
+                b.mass = 1 / r.getInvMass();
+                const btVector3 inv = r.getInvInertiaDiagLocal();
+                b.inertia = {inv.x() > 0 ? 1 / inv.x() : 0, inv.y() > 0 ? 1 / inv.y() : 0,
+                             inv.z() > 0 ? 1 / inv.z() : 0};
+            }
             r.setMassProps(0, {0, 0, 0});
             r.setCollisionFlags((r.getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
                                 btCollisionObject::CF_KINEMATIC_OBJECT);
             r.forceActivationState(DISABLE_DEACTIVATION);
         } else {
-            btVector3 inertia(0, 0, 0);
-            r.getCollisionShape()->calculateLocalInertia(b.mass, inertia);
+            btVector3 inertia = b.inertia;
+            if (inertia.isZero()) r.getCollisionShape()->calculateLocalInertia(b.mass, inertia);
             r.setMassProps(b.mass, inertia);
             r.setCollisionFlags(r.getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT |
                                                           btCollisionObject::CF_KINEMATIC_OBJECT));
             r.updateInertiaTensor();
-            // Back from kinematic, a package's body keeps its own wish not to sleep: a bus
-            // left standing after a hold must still drive off when its throttle comes.
-            r.forceActivationState(b.never_sleeps ? DISABLE_DEACTIVATION : ACTIVE_TAG);
+            // The package's own rule comes back: a body it keeps awake stays awake.
+            r.forceActivationState(b.activation == DISABLE_DEACTIVATION ? DISABLE_DEACTIVATION : ACTIVE_TAG);
             r.setDeactivationTime(0);
         }
     }
@@ -815,6 +820,14 @@ struct PhysicsWorld::Impl {
                     best = j;
                 }
             if (best < 0) continue;
+            // Bullet keeps a manifold's last points until the broadphase drops the pair, which
+            // it does a few pairs a step; an object moved away by code must still leave now.
+            const btCollisionObject* o0 = m->getBody0();
+            const btCollisionObject* o1 = m->getBody1();
+            if (o0->getBroadphaseHandle() && o1->getBroadphaseHandle() &&
+                !TestAabbAgainstAabb2(o0->getBroadphaseHandle()->m_aabbMin, o0->getBroadphaseHandle()->m_aabbMax,
+                                      o1->getBroadphaseHandle()->m_aabbMin, o1->getBroadphaseHandle()->m_aabbMax))
+                continue;
             const btManifoldPoint& pt = m->getContactPoint(best);
             ColliderEntry* ea = resolve_contact(m->getBody0(), pt.m_index0);
             ColliderEntry* eb = resolve_contact(m->getBody1(), pt.m_index1);

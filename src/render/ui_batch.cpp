@@ -33,7 +33,7 @@ void UiBatch::quad(Rect2 r, unsigned texture, Vec2 uv0, Vec2 uv1, Color c, float
     Vec2 centre = r.center();
     // A pixel of margin around shapes with a computed edge, so its smoothing is not cut off.
     const float m = mode == kSolid || (mode == kTextured && radius > 0) ? 1.0f : 0.0f;
-    float rad = std::min({radius, half.x, half.y});
+    float rad = mode == kField ? radius : std::min({radius, half.x, half.y});
     float du = (uv1.x - uv0.x) / (2 * half.x), dv = (uv1.y - uv0.y) / (2 * half.y);
     std::uint32_t col = pack_rgba(c);
     auto corner = [&](float sx, float sy) {
@@ -45,8 +45,8 @@ void UiBatch::quad(Rect2 r, unsigned texture, Vec2 uv0, Vec2 uv1, Color c, float
         return UiVertex{p.x, p.y, u, v, col, lx, ly, half.x, half.y, rad, static_cast<float>(mode), bias};
     };
     UiVertex a = corner(-1, -1), b = corner(1, -1), cc = corner(1, 1), d = corner(-1, 1);
-    if (draws_.empty() || draws_.back().texture != texture)
-        draws_.push_back({texture, vertices_.size(), 0});
+    if (draws_.empty() || draws_.back().texture != texture || draws_.back().mode != mode)
+        draws_.push_back({texture, mode, vertices_.size(), 0});
     vertices_.insert(vertices_.end(), {a, b, cc, a, cc, d});
     draws_.back().count += 6;
 }
@@ -64,7 +64,11 @@ void UiBatch::field(Rect2 r, const AtlasRegion& g, Color c, float bias, UiPlacem
     // Atlas rows run from the top, screen y from the bottom: v runs downwards.
     Vec2 uv0{static_cast<float>(g.x) * s, static_cast<float>(g.y + g.height) * s};
     Vec2 uv1{static_cast<float>(g.x + g.width) * s, static_cast<float>(g.y) * s};
-    quad(r, 0, uv0, uv1, c, 0, kField, bias, at);
+    // The edge is smoothed over about one screen pixel: a field unit spans 255 / kPerPixel
+    // atlas pixels, and the quad shows the region at this many screen pixels per atlas pixel.
+    float pixels_per_texel = std::max(r.size().x / static_cast<float>(std::max(g.width, 1)), 1e-3f);
+    float smoothing = 0.7f * (kPerPixel / 255.0f) / pixels_per_texel;
+    quad(r, 0, uv0, uv1, c, smoothing, kField, bias, at);
 }
 
 }  // namespace cb::render

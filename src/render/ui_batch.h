@@ -19,7 +19,7 @@ struct UiVertex {
     std::uint32_t color;  // RGBA8
     float lx, ly;         // position in the unrotated rect, from its centre, pixels
     float hw, hh;         // half the rect's size, pixels
-    float radius;         // corner radius, pixels
+    float radius;         // corner radius, pixels; kField: half the edge's smoothing, field units
     float mode;           // kTextured, kField or kSolid
     float bias;           // kField: moves the edge outwards (field units), for soft shadows
 };
@@ -41,8 +41,11 @@ struct UiPlacement {
 
 class UiBatch {
 public:
+    // Consecutive shapes of one mode and texture: one draw call, with the shader of that mode
+    // (the software renderer runs every instruction of a shader for every pixel).
     struct Draw {
         unsigned texture = 0;  // 0: the atlas
+        UiMode mode = kSolid;
         std::size_t first = 0;
         std::size_t count = 0;  // vertices
     };

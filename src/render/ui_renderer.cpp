@@ -30,8 +30,8 @@ void main() {
 }
 )";
 
-// params: corner radius, mode (0 textured, 1 distance field, 2 solid), field bias.
-const char* kFragment = R"(
+// One fragment shader per mode. params: corner radius (field: edge smoothing), mode, bias.
+const char* kFragmentHead = R"(
 uniform sampler2D u_tex;
 in vec2 v_uv;
 in vec4 v_color;
@@ -39,25 +39,32 @@ in vec2 v_local;
 flat in vec2 v_half;
 flat in vec3 v_params;
 out vec4 o_color;
-void main() {
-    vec4 c = v_color;
-    float mode = v_params.y;
-    if (mode < 0.5) {
-        c *= texture(u_tex, v_uv);
-    } else if (mode < 1.5) {
-        float d = texture(u_tex, v_uv).r + v_params.z;
-        float w = max(fwidth(d) * 0.7, 0.002);
-        c.a *= smoothstep(0.5 - w, 0.5 + w, d);
-    }
-    // Only the rim of a rounded rect needs its distance worked out.
-    float r = v_params.x;
+// Coverage of a rounded rect at this fragment, smoothed over a pixel.
+float rounded(float r) {
     vec2 q = abs(v_local) - v_half + r;
-    if (max(q.x, q.y) > -1.0) {
-        float dist = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
-        c.a *= clamp(0.5 - dist, 0.0, 1.0);
-    }
+    float dist = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+    return clamp(0.5 - dist, 0.0, 1.0);
+}
+)";
+
+const char* kTexturedBody = R"(
+void main() {
+    vec4 c = v_color * texture(u_tex, v_uv);
+    if (v_params.x > 0.0) c.a *= rounded(v_params.x);
     o_color = c;
 }
+)";
+
+const char* kFieldBody = R"(
+void main() {
+    float d = texture(u_tex, v_uv).r + v_params.z;
+    float w = v_params.x;
+    o_color = vec4(v_color.rgb, v_color.a * smoothstep(0.5 - w, 0.5 + w, d));
+}
+)";
+
+const char* kSolidBody = R"(
+void main() { o_color = vec4(v_color.rgb, v_color.a * rounded(v_params.x)); }
 )";
 
 const void* offset(std::size_t bytes) { return reinterpret_cast<const void*>(bytes); }
@@ -65,12 +72,15 @@ const void* offset(std::size_t bytes) { return reinterpret_cast<const void*>(byt
 }  // namespace
 
 UiRenderer::UiRenderer(const Atlas& atlas) {
-    std::string error;
-    auto s = Shader::compile(kVertex, kFragment, error);
-    if (!s) throw std::runtime_error("UI shader: " + error);
-    shader_ = std::move(*s);
-    u_screen_ = shader_.uniform("u_screen");
-    u_tex_ = shader_.uniform("u_tex");
+    const char* bodies[3] = {kTexturedBody, kFieldBody, kSolidBody};
+    for (int m = 0; m < 3; ++m) {
+        std::string error;
+        auto s = Shader::compile(kVertex, std::string(kFragmentHead) + bodies[m], error);
+        if (!s) throw std::runtime_error("UI shader: " + error);
+        programs_[m].shader = std::move(*s);
+        programs_[m].u_screen = programs_[m].shader.uniform("u_screen");
+        programs_[m].u_tex = programs_[m].shader.uniform("u_tex");
+    }
 
     glGenTextures(1, &atlas_);
     glBindTexture(GL_TEXTURE_2D, atlas_);
@@ -115,15 +125,18 @@ void UiRenderer::draw(const UiBatch& batch, int width, int height) {
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    shader_.use();
-    glUniform2f(u_screen_, static_cast<float>(width), static_cast<float>(height));
-    glUniform1i(u_tex_, 0);
+    for (auto& p : programs_) {
+        p.shader.use();
+        glUniform2f(p.u_screen, static_cast<float>(width), static_cast<float>(height));
+        glUniform1i(p.u_tex, 0);
+    }
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.vertices().size() * sizeof(UiVertex)),
                  batch.vertices().data(), GL_STREAM_DRAW);
     for (const auto& d : batch.draws()) {
+        programs_[d.mode].shader.use();
         glBindTexture(GL_TEXTURE_2D, d.texture ? d.texture : atlas_);
         glDrawArrays(GL_TRIANGLES, static_cast<GLint>(d.first), static_cast<GLsizei>(d.count));
     }

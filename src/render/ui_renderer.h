@@ -22,9 +22,12 @@ public:
     void draw(const UiBatch& batch, int width, int height);
 
 private:
-    Shader shader_;
+    struct Program {
+        Shader shader;
+        GLint u_screen = -1, u_tex = -1;
+    };
+    Program programs_[3];  // by UiMode
     GLuint vao_ = 0, vbo_ = 0, atlas_ = 0;
-    GLint u_screen_ = -1, u_tex_ = -1;
 };
 
 }  // namespace cb::render

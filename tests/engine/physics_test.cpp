@@ -601,6 +601,51 @@ TEST(Physics, PackageBodyStandsForTheColliderAndItsRigidBody) {
     EXPECT_EQ(rec(f, "bus").log.back(), "exit toolcube");
 }
 
+TEST(Physics, ObjectsMovedFarAwayByCodeLeaveAtOnce) {
+    // Traffic halted by markers must hear that they went, even when they were teleported:
+    // Bullet drops stale pairs only a few a step, and keeps their last contact points.
+    constexpr int kMarkers = 40;
+    Running f([](Scene& s) {
+        recorder(s, trigger(s, "sensor", {}, {4, 2, 4}));
+        for (int i = 0; i < kMarkers; ++i) {
+            GameObject& m = box(s, "m" + std::to_string(i),
+                                {-1.5f + 0.075f * static_cast<float>(i), 0, 0}, {0.4f, 0.4f, 0.4f});
+            body(s, m, true);
+        }
+    });
+    f.frames(4);
+    for (int i = 0; i < kMarkers; ++i)
+        f.scene().find("m" + std::to_string(i))->transform().set_position({30.0f + 2.0f * static_cast<float>(i), 0, 0});
+    f.frames(3);
+    const auto& log = rec(f, "sensor").log;
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& e) { return e.rfind("exit", 0) == 0; }),
+              kMarkers);
+}
+
+TEST(Physics, APackageBodyKeepsItsInertiaAndSleepRuleThroughAHold) {
+    Running f([](Scene& s) {
+        GameObject& bus = box(s, "bus", {0, 0, 0});
+        body(s, bus, false, false);
+        s.add<Chassis>(bus);
+    });
+    Chassis& chassis = *f.scene().find("bus")->get_component<Chassis>();
+    RigidBody& rb = *f.scene().find("bus")->get_component<RigidBody>();
+    // A vehicle that must answer its throttle after any stop never sleeps, and tunes its
+    // own inertia.
+    chassis.chassis->forceActivationState(DISABLE_DEACTIVATION);
+    chassis.chassis->setMassProps(2, {7, 8, 9});
+    chassis.chassis->updateInertiaTensor();
+    f.frames(2);
+    rb.set_kinematic(true);
+    f.frames(3);
+    rb.set_kinematic(false);
+    f.run_for(5);  // standing still long past Bullet's time to fall asleep
+    EXPECT_EQ(chassis.chassis->getActivationState(), DISABLE_DEACTIVATION);
+    const btVector3 inv = chassis.chassis->getInvInertiaDiagLocal();
+    EXPECT_NEAR(1 / inv.x(), 7, 1e-3);
+    EXPECT_NEAR(1 / inv.z(), 9, 1e-3);
+}
+
 TEST(Physics, DetachedPackageObjectNoLongerStandsForTheCollider) {
     Running f([](Scene& s) {
         recorder(s, trigger(s, "toolcube", {}, {4, 2, 2}));

@@ -78,8 +78,9 @@ const CommandCase kCommandCases[] = {
      "no active trigger volume tagged \"nowhere\""},
     {"HitNeedsSuchAnObstacle", "level pk 1\nhit parkingfail\n", 1,
      "no active obstacle tagged \"parkingfail\""},
-    {"HiddenVolumesDoNotCount", "level pk 2\nenter arrive\n", 1,
-     "no active trigger volume tagged \"arrive\""},
+    // The parking bays are in the hidden parking containers during a pick-and-drop level.
+    {"HiddenVolumesDoNotCount", "level pk 2\nenter parkingpark\n", 1,
+     "no active trigger volume tagged \"parkingpark\""},
     {"NoWheelInTheTouchScheme", "level pk 1\npress gameplay.controlchange\nwheel press\n", 1,
      "no steering wheel on screen"},
     {"AFailedBusCheckSaysWhatItFound", "level pk 1\nexpect bus speed > 5\n", 1,

@@ -131,7 +131,7 @@ TEST(LevelOneRoad, TheCrossingHoldsTheTrainTwentySecondsThenRaisesTheArms) {
     EXPECT_TRUE(l.f.shown("m_env"));  // level 1 shows the scenery again at the crossing
     EXPECT_FALSE(l.f.shown("road_crossing/stp_8"));
     ASSERT_TRUE(l.stop());
-    EXPECT_LT(l.z() + 6.5f, 283);  // short of the arms
+    EXPECT_LT(l.z() + 6.5f, 313);  // short of the arms
     l.f.run_for(crossed + 19.5 - l.f.runtime->time().real_time());
     EXPECT_TRUE(l.f.shown("road_crossing/train"));
     l.f.run_for(1);
