@@ -19,6 +19,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 from citygen import city, levels  # noqa: E402
+from citygen import world as W  # noqa: E402
 from citygen.scene import count, dumps  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -49,6 +50,8 @@ def main(argv):
     label = os.path.relpath(LEVELS, ROOT)
     with open(HANDMADE, encoding="utf-8") as f:
         handmade = json.load(f)
+    with open(os.path.join(SCENES, "gameplay_road.json"), encoding="utf-8") as f:
+        W.use_crossing_from(json.load(f)["objects"])
     try:
         with open(LEVELS, encoding="utf-8") as f:
             specs = levels.parse(f.read(), label)

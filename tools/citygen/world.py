@@ -38,9 +38,10 @@ BUS_COM_BEHIND_MIDDLE = 0.5
 BUS_COM_HEIGHT = 0.85
 
 # The railway: along z = RAIL_Z between the tunnel mouths at x = +-RAIL_HALF, crossing the
-# avenue (D2-D3) where the hand-made crossing stands; its arms close the avenue south of the
-# track.
-RAIL_Z = 290.0
+# avenue (D2-D3) where the hand-made crossing stands (gameplay_road.json's road_crossing; the
+# tool reads its place from there, see use_crossing_from); its arms close the avenue south of
+# the track.
+RAIL_Z = 320.0
 RAIL_HALF = 232.0
 CROSSING = ("D2", "D3")
 
@@ -157,3 +158,13 @@ def keep_clear_zones():
 def in_zones(p, zones, margin=0.0):
     return any(x0 - margin <= p.x <= x1 + margin and z0 - margin <= p.z <= z1 + margin
                for x0, z0, x1, z1 in zones)
+
+
+def use_crossing_from(scene_objects):
+    """Takes the railway's place from the hand-made crossing among a scene file's objects."""
+    global RAIL_Z
+    for o in scene_objects:
+        if o.get("name") == "road_crossing":
+            RAIL_Z = float(o["position"][2])
+            return
+    raise ValueError("no road_crossing in the road scene file")
