@@ -155,9 +155,16 @@ BENCHMARK(BM_LevelThreeMinutes)
 
 double parse_baseline_us() {
     const std::filesystem::path dir = std::filesystem::path(CITYBUS_CONTENT_DIR) / "scenes";
+    // The scene file and the files it includes, as the loader reads them.
+    std::vector<std::string> names{"gameplay"};
+    {
+        std::ifstream in(dir / "gameplay.json");
+        for (const auto& part : nlohmann::json::parse(in).value("include", nlohmann::json::array()))
+            names.push_back(part.get<std::string>());
+    }
     auto t0 = Clock::now();
-    for (const char* f : {"gameplay.json", "gameplay_world.json", "gameplay_levels.json"}) {
-        std::ifstream in(dir / f);
+    for (const auto& name : names) {
+        std::ifstream in(dir / (name + ".json"));
         std::stringstream text;
         text << in.rdbuf();
         benchmark::DoNotOptimize(nlohmann::json::parse(text.str()));

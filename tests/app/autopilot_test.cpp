@@ -198,22 +198,34 @@ TEST(AutopilotRouteLine, BendsGiveTheArcsCurvatureAndExtendingGoesStraightOn) {
     EXPECT_NEAR(end.z, 20, 1e-3);
 }
 
-// The level containers are generated: editing levels.txt without running the tool leaves the
-// game playing the old levels.
-TEST(GeneratedLevels, TheCommittedFilesAreWhatTheToolMakes) {
-    const std::filesystem::path root = std::filesystem::path(CITYBUS_CONTENT_DIR).parent_path();
-    const std::string tool = (root / "tools" / "citygen").string();
-    std::vector<std::string> args{"python3", tool, "--check"};
+// Runs python3 with `args` (exec, no shell); the exit status, or -1 when there is no python3.
+int run_python(std::vector<std::string> args) {
+    args.insert(args.begin(), "python3");
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawnp(&pid, "python3", nullptr, nullptr, argv.data(), environ) != 0)
-        GTEST_SKIP() << "no python3 to run tools/citygen with";
+    if (posix_spawnp(&pid, "python3", nullptr, nullptr, argv.data(), environ) != 0) return -1;
     int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "run python3 tools/citygen and commit what it writes";
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -2;
+    return WEXITSTATUS(status);
+}
+
+const std::filesystem::path kTool =
+    std::filesystem::path(CITYBUS_CONTENT_DIR).parent_path() / "tools" / "citygen";
+
+// The level containers are generated: editing levels.txt without running the tool leaves the
+// game playing the old levels.
+TEST(GeneratedLevels, TheCommittedFilesAreWhatTheToolMakes) {
+    int status = run_python({kTool.string(), "--check"});
+    if (status == -1) GTEST_SKIP() << "no python3 to run tools/citygen with";
+    EXPECT_EQ(status, 0) << "run python3 tools/citygen and commit what it writes";
+}
+
+TEST(GeneratedLevels, TheToolsOwnTestsPass) {
+    int status = run_python({(kTool / "test_citygen.py").string()});
+    if (status == -1) GTEST_SKIP() << "no python3 to run tools/citygen's tests with";
+    EXPECT_EQ(status, 0);
 }
 
 }  // namespace

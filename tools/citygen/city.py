@@ -14,7 +14,7 @@ import random
 
 from . import world as W
 from .geometry import V, Path, from_yaw
-from .scene import obj, mesh, box_collider, solid_box, volume
+from .scene import obj, mesh, box_collider, solid_box
 
 ROAD_THICK = 0.3
 
@@ -317,13 +317,6 @@ def block_loop(block, lane, corner_radius, step=12.0):
     x1, z1 = x0 + W.SPACING, z0 + W.SPACING
     corners = [V(x0 + lane, z0 + lane), V(x0 + lane, z1 - lane), V(x1 - lane, z1 - lane),
                V(x1 - lane, z0 + lane)]
-    return _closed_loop(corners, corner_radius, step)
-
-
-def rect_loop(sw, ne, lane, corner_radius, step=12.0):
-    a, b = W.JUNCTIONS[sw], W.JUNCTIONS[ne]
-    corners = [V(a.x + lane, a.z + lane), V(a.x + lane, b.z - lane), V(b.x - lane, b.z - lane),
-               V(b.x - lane, a.z + lane)]
     return _closed_loop(corners, corner_radius, step)
 
 

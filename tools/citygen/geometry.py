@@ -56,10 +56,6 @@ def from_yaw(deg):
     return V(math.sin(r), math.cos(r))
 
 
-def lerp(a, b, t):
-    return a + (b - a) * t
-
-
 class PathError(ValueError):
     pass
 
@@ -179,6 +175,19 @@ class Path:
             ln = pc.length()
             step = curve_step if isinstance(pc, Arc) else straight_step
             k = max(1, math.ceil(ln / step - 1e-9))
+            out.extend(base + ln * j / k for j in range(1, k + 1))
+            base += ln
+        return out
+
+    def sample_closely(self, straight_step, sagitta):
+        """Like sample(), with each curve divided finely enough that the chords stay within
+        `sagitta` of the arc: tight curves get points close together, wide ones far apart."""
+        out = [0.0]
+        base = 0.0
+        for pc in self.pieces:
+            ln = pc.length()
+            step = math.sqrt(8 * pc.radius * sagitta) if isinstance(pc, Arc) else straight_step
+            k = max(1, math.ceil(ln / max(step, 0.5) - 1e-9))
             out.extend(base + ln * j / k for j in range(1, k + 1))
             base += ln
         return out

@@ -13,6 +13,7 @@ beside the bay and a wall behind it.
 """
 
 import math
+import random
 import re
 from dataclasses import dataclass, field
 
@@ -318,9 +319,11 @@ def _marker(name, line, s_axle):
     return obj(name, pos=(q.x, W.ROAD_TOP + W.BUS_COM_HEIGHT, q.z), rot=(0, d.yaw(), 0))
 
 
-def _route_points(container, line, straight_step, curve_step, width):
+def _route_points(container, line, straight_step, sagitta, width):
+    """Route points along the bus's line, close enough on curves that the autopilot's line
+    through them stays within `sagitta` of the curve."""
     pts = []
-    samples = line.path.sample(straight_step, curve_step)
+    samples = line.path.sample_closely(straight_step, sagitta)
     for i, s in enumerate(samples):
         p, d = _pose(line, s)
         name = f"p{i:03d}"
@@ -414,7 +417,6 @@ def _samples(path, step=25.0):
 
 
 def _islands(line, rng_seed):
-    import random
     rng = random.Random(rng_seed)
     centre = line.centre
     out = []
@@ -445,7 +447,7 @@ def pk_container(spec, where):
     if not line.street_frames:
         kids.append(_own_road(line))
         kids.append(_islands(line, spec.number))
-    kids.append(_route_points(path_prefix, line, 40.0, 4.0, 8.0))
+    kids.append(_route_points(path_prefix, line, 60.0, 0.3, 8.0))
 
     # Turn cues, and arrows before each turn, pointing where it goes.
     cues, arrows = [], []
@@ -515,11 +517,6 @@ def pk_container(spec, where):
     return obj(name, active=False, children=kids), line, markers, extras
 
 
-def _xyz(line, s):
-    p, _ = _pose(line, s)
-    return (p.x, W.ROAD_TOP, p.z)
-
-
 def _guards(spec, line, where):
     """Relocation volumes on wrong turns off the route, each with its marker on the route
     before that junction. Level 3 has markers sp1..sp6 of its own; the others share sp7..sp12."""
@@ -565,7 +562,7 @@ def pr_container(spec, where):
         raise LevelError(f"{where}: the last straight into the bay must be at least 20 m")
     c = spec.clearance
     markers = {f"pr_sp{spec.number}": _marker(f"pr_sp{spec.number}", line, 0.0)}
-    kids = [_route_points(prefix, line, 6.0, 2.0, 4.0)]
+    kids = [_route_points(prefix, line, 12.0, 0.04, 4.0)]
 
     p_end, d_end, _ = line.path.at(L)
     r_end = d_end.right()
