@@ -95,47 +95,55 @@ GameObject* LevelPilot::container() const {
     return list[static_cast<std::size_t>(number_ - 1)];
 }
 
-GameObject* LevelPilot::volume(const char* tag) const {
-    GameObject* found = nullptr;
-    each_object(*container(), [&](GameObject& o) {
-        if (!found && o.compare_tag(tag) && o.active_in_hierarchy()) found = &o;
-    });
-    return found;
+GameObject* LevelPilot::volume(const std::string& tag) const {
+    auto it = tagged_.find(tag);
+    if (it == tagged_.end()) return nullptr;
+    for (GameObject* o : it->second)
+        if (o->active_in_hierarchy()) return o;
+    return nullptr;
 }
 
 bool LevelPilot::find_scene(Runtime& rt) {
     level_ = nullptr;
-    for (auto& o : rt.scene().objects()) {
-        if (o->destroyed()) continue;
-        if (auto* g = o->get_component<gameplay>()) level_ = g;
-        if (auto* t = o->get_component<toool>()) toll_ = t;
-        if (auto* t = o->get_component<train>()) crossing_ = t;
-        Traffic car;
-        if (auto* w = o->get_component<WaypointFollower>()) {
-            car.follower = w;
-        } else if (auto* s = o->get_component<SplineFollower>()) {
-            car.follower = s;
-            car.spline = true;
-        }
-        if (car.follower) {
-            car.object = o.get();
-            if (!car.spline)
-                if (auto f = find_field(*car.follower, "waypoints"))
-                    if (auto* list = std::get_if<ListRef>(&*f))
-                        for (std::size_t i = 0; i < list->size(); ++i) {
-                            FieldRef e = list->at(i);
-                            if (auto* p = std::get_if<GameObject**>(&e); p && **p)
-                                car.waypoints.push_back(ground((**p)->transform().position()));
-                        }
-            traffic_.push_back(std::move(car));
-        }
+    for (Behaviour* b : rt.scene().behaviours()) {
+        if (!b || b->game_object().destroyed()) continue;
+        if (auto* g = dynamic_cast<gameplay*>(b)) level_ = g;
+        if (auto* t = dynamic_cast<toool*>(b)) toll_ = t;
+        if (auto* t = dynamic_cast<train*>(b)) crossing_ = t;
     }
     // The level is set up once its container is shown: the controller and the spawn chooser
     // have both had their first frame.
     if (!level_ || !level_->strt || !shown(container())) return false;
     bus_ = level_->strt;
     fail_start_ = level_->fail_count;
+    each_object(*container(), [&](GameObject& o) {
+        if (!o.tag().empty()) tagged_[o.tag()].push_back(&o);
+    });
+    find_traffic(rt);
     return true;
+}
+
+void LevelPilot::find_traffic(Runtime& rt) {
+    for (Behaviour* b : rt.scene().behaviours()) {
+        if (!b || b->game_object().destroyed()) continue;
+        Traffic car;
+        car.object = &b->game_object();
+        car.follower = b;
+        if (auto* s = dynamic_cast<SplineFollower*>(b)) {
+            car.spline = true;
+            car.spline_speed = number_field(*s, "speed", 0);
+        } else if (!dynamic_cast<WaypointFollower*>(b)) {
+            continue;
+        } else if (auto f = find_field(*b, "waypoints")) {
+            if (auto* list = std::get_if<ListRef>(&*f))
+                for (std::size_t i = 0; i < list->size(); ++i) {
+                    FieldRef e = list->at(i);
+                    if (auto* p = std::get_if<GameObject**>(&e); p && **p)
+                        car.waypoints.push_back(ground((**p)->transform().position()));
+                }
+        }
+        traffic_.push_back(std::move(car));
+    }
 }
 
 void LevelPilot::build_route() {
@@ -156,7 +164,7 @@ void LevelPilot::build_route() {
     route_.extend(25);
 }
 
-float LevelPilot::limit_for_bends(float s, float) const {
+float LevelPilot::limit_for_bends(float s) const {
     const Style& st = parking_ ? kParking : kCity;
     float limit = st.cruise;
     for (const auto& b : route_.bends()) {
@@ -178,8 +186,7 @@ Ground LevelPilot::predict(const Traffic& t, float seconds) const {
     if (t.spline) {
         auto* s = static_cast<SplineFollower*>(t.follower);
         if (s->paused()) return p;
-        float speed = number_field(*s, "speed", 0);
-        return ground(s->point_at(s->distance() + speed * seconds));
+        return ground(s->point_at(s->distance() + t.spline_speed * seconds));
     }
     auto* w = static_cast<WaypointFollower*>(t.follower);
     if (w->waiting() || t.waypoints.empty()) return p;
@@ -203,7 +210,7 @@ Ground LevelPilot::predict(const Traffic& t, float seconds) const {
 // it: for each place a vehicle is going to be in the bus's path in the next seconds, the bus
 // must not have its front there by then. A vehicle coming at the bus's side is not avoided
 // by stopping; traffic halts for the bus (its marker) there.
-float LevelPilot::limit_for_traffic(float s, float) const {
+float LevelPilot::limit_for_traffic(float s) const {
     float limit = std::numeric_limits<float>::max();
     for (const Traffic& t : traffic_) {
         if (!t.object->active_in_hierarchy() || !t.follower->enabled()) continue;
@@ -260,20 +267,7 @@ void LevelPilot::control_speed(PlayerInput& in, float target, float speed) const
     }
 }
 
-PlayerInput LevelPilot::step(Runtime& rt) {
-    PlayerInput in;
-    const double now = rt.time().time();
-    const double real = rt.time().real_time();
-    if (state_ == State::waiting) {
-        traffic_.clear();
-        if (!find_scene(rt)) return in;
-        build_route();
-        state_ = State::driving;
-        started_at_ = now;
-        best_at_ = now;
-    }
-    if (state_ != State::driving) return in;
-
+bool LevelPilot::level_over(Runtime& rt, double now) {
     touches_ = std::max(0, fail_start_ - level_->fail_count);
     if (auto* hull = level_->myplayer->get_component<Collider>())
         for (const ContactEvent& e : rt.scene().physics().events())
@@ -283,49 +277,120 @@ PlayerInput LevelPilot::step(Runtime& rt) {
             }
     if (shown(level_->pk_cmpltpanel) || shown(level_->pr_cmpltpanel)) {
         state_ = State::won;
-        return in;
-    }
-    if (shown(level_->pr_failpanel)) {
+    } else if (shown(level_->pr_failpanel)) {
         state_ = State::lost;
         why_ = "out of chances";
-        return in;
-    }
-    if (now - started_at_ > kLevelSeconds) {
+    } else if (now - started_at_ > kLevelSeconds) {
         state_ = State::lost;
         why_ = "not finished in " + std::to_string(static_cast<int>(kLevelSeconds)) +
                " s of game time";
-        return in;
     }
-    auto press = [&](const char* handler, double every = 0.5) {
+    return state_ != State::driving;
+}
+
+// Held at a toll plaza: pay when the coins suffice, else ask for the video and watch it.
+void LevelPilot::answer_toll(Runtime& rt, PlayerInput& in, const Press& press) {
+    if (!toll_ || !shown(toll_->tool_panel)) return;
+    in.watch_video = true;
+    if (shown(toll_->ad_loading_panel)) return;
+    if (shown(toll_->reward_panel)) {
+        press("toool.rewrd", 1.5);
+    } else if (!paid_ && rt.store().get("coins") >= toool::kToll) {
+        press("toool.coin", 1.0);
+        paid_ = true;
+    } else {
+        press("toool.reward_panel_on", 3.0);
+    }
+}
+
+float LevelPilot::speed_target(bool& waiting) const {
+    const Style& st = parking_ ? kParking : kCity;
+    float target = std::min(st.cruise, limit_for_bends(s_));
+    auto ahead = [&](const GameObject* o, float range) {
+        return route_.project(ground(o->transform().position()), s_ - 5, s_ + range);
+    };
+    auto hold_before = [&](float s_stop, float decel) {
+        target = std::min(target, stop_before(s_stop, s_, decel));
+        waiting = true;
+    };
+
+    // The passenger stop: the bus's middle at the middle of the stop.
+    if (GameObject* stop = volume("start_parking"))
+        if (auto p = ahead(stop, 400); p.distance < 8) {
+            float s_stop = p.s - kAxleBehindMiddle;
+            if (s_stop - s_ < 0.6f)
+                hold_before(s_, kStopDecel);
+            else
+                target = std::min(target, stop_before(s_stop, s_, kStopDecel));
+        }
+    // The toll: slow on the last stretch, where the volume holds the bus; once paid, wait for
+    // the barrier to be up.
+    if (GameObject* cube = volume("toolcube"))
+        if (auto p = ahead(cube, 300);
+            p.distance < 8 && p.s - (s_ + kFrontOfAxle) < kTollApproachRange)
+            target = std::min(target, kTollApproach);
+    if (toll_ && !parking_)
+        if (Animator* barrier = toll_->barrier_of(number_); barrier && !barrier->finished())
+            if (auto p = ahead(&barrier->game_object(), 300); p.distance < 12 && p.s > s_)
+                hold_before(p.s - kFrontOfAxle - kBarrierGap, st.plan_decel);
+    // The railway crossing: closed until the train has gone and the arms have risen. The bus
+    // waits short of the arms, or of the track where the arms stand beyond it.
+    if (crossing_ && crossing_->b1 && crossing_->b2 &&
+        (shown(crossing_->traain) || crossing_->b1->time() == 0 || crossing_->b1->enabled())) {
+        float s_arms = std::numeric_limits<float>::max();
+        std::vector<const GameObject*> marks{&crossing_->b1->game_object(),
+                                             &crossing_->b2->game_object()};
+        if (crossing_->traain->parent()) marks.push_back(crossing_->traain->parent());
+        for (const GameObject* mark : marks)
+            if (auto p = ahead(mark, 400); p.distance < 12 && p.s > s_)
+                s_arms = std::min(s_arms, p.s);
+        if (s_arms < std::numeric_limits<float>::max())
+            hold_before(s_arms - kFrontOfAxle - kCrossingGap, st.plan_decel);
+    }
+    // The parking bay: creep in; its volume holds the bus.
+    if (GameObject* bay = volume("parkingpark"))
+        if (auto p = ahead(bay, 400);
+            p.distance < 8 && p.s - (s_ + (reverse_ ? kRearOfAxle : kFrontOfAxle)) < kBayCreepRange)
+            target = std::min(target, kBayCreep);
+    if (float traffic = limit_for_traffic(s_); traffic < target) {
+        target = traffic;
+        waiting = true;
+    }
+    if (s_ > route_.length() - 1) target = 0;
+    return target;
+}
+
+PlayerInput LevelPilot::step(Runtime& rt) {
+    PlayerInput in;
+    const double now = rt.time().time();
+    const double real = rt.time().real_time();
+    if (state_ == State::waiting) {
+        if (!find_scene(rt)) return in;
+        build_route();
+        state_ = State::driving;
+        started_at_ = now;
+        best_at_ = now;
+    }
+    if (state_ != State::driving || level_over(rt, now)) return in;
+
+    const Press press = [&](const char* handler, double every) {
         if (real - last_press_ < every) return;
         last_press_ = real;
         in.presses.emplace_back(handler);
     };
-    if (shown(level_->passenger_panel)) press("gameplay.btnok");
+    if (shown(level_->passenger_panel)) press("gameplay.btnok", 0.5);
 
     const Vec3 f = flat(bus_->heading() * Vec3::forward()).normalized();
     heading_ = ground(f);
     rear_ = ground(bus_->origin() - f * kAxleBehindMiddle);
     const float v = bus_->forward_speed_kmh() / 3.6f;
     const float speed = reverse_ ? -v : v;
-    auto at = route_.project(rear_, s_ - 4, s_ + 25);
+    const auto at = route_.project(rear_, s_ - 4, s_ + 25);
     s_ = at.s;
 
-    // Held: at a toll plaza the panel offers paying or a video; at the arrival or in the bay
-    // the level is over and the panels will come.
+    // Held at a toll plaza, or at the arrival or in the bay while the panels come.
     if (bus_->frozen()) {
-        if (toll_ && shown(toll_->tool_panel)) {
-            in.watch_video = true;
-            if (shown(toll_->ad_loading_panel)) {
-            } else if (shown(toll_->reward_panel)) {
-                press("toool.rewrd", 1.5);
-            } else if (!paid_ && rt.store().get("coins") >= toool::kToll) {
-                press("toool.coin", 1.0);
-                paid_ = true;
-            } else {
-                press("toool.reward_panel_on", 3.0);
-            }
-        }
+        answer_toll(rt, in, press);
         in.brake = 1;
         best_at_ = now;
         return in;
@@ -336,8 +401,7 @@ PlayerInput LevelPilot::step(Runtime& rt) {
         best_at_ = now;
         return in;
     }
-    const int gear = reverse_ ? 2 : 0;
-    if (bus_->gear_direction() != gear) {
+    if (const int gear = reverse_ ? 2 : 0; bus_->gear_direction() != gear) {
         in.gear = gear;
         in.brake = 1;
         return in;
@@ -348,88 +412,23 @@ PlayerInput LevelPilot::step(Runtime& rt) {
         return in;
     }
 
-    const Style& st = parking_ ? kParking : kCity;
-    float target = std::min(st.cruise, limit_for_bends(s_, speed));
     bool waiting = false;
-    auto ahead = [&](GameObject* o, float range) {
-        return route_.project(ground(o->transform().position()), s_ - 5, s_ + range);
-    };
-
-    // The passenger stop: the bus's middle at the middle of the stop.
-    if (GameObject* stop = volume("start_parking")) {
-        auto p = ahead(stop, 400);
-        if (p.distance < 8) {
-            float s_stop = p.s - kAxleBehindMiddle;
-            target = std::min(target, s_stop - s_ < 0.6f ? 0 : stop_before(s_stop, s_, kStopDecel));
-            if (s_stop - s_ < 0.6f) waiting = true;
-        }
-    }
-    // The toll: slow on the last stretch; the volume holds the bus. Once paid, wait for the
-    // barrier to be up.
-    if (GameObject* cube = volume("toolcube")) {
-        auto p = ahead(cube, 300);
-        if (p.distance < 8 && p.s - (s_ + kFrontOfAxle) < kTollApproachRange)
-            target = std::min(target, kTollApproach);
-    }
-    if (toll_ && !parking_)
-        if (Animator* barrier = toll_->barrier_of(number_); barrier && !barrier->finished()) {
-            auto p = ahead(&barrier->game_object(), 300);
-            if (p.distance < 12 && p.s > s_) {
-                target = std::min(target,
-                                  stop_before(p.s - kFrontOfAxle - kBarrierGap, s_, st.plan_decel));
-                waiting = true;
-            }
-        }
-    // The railway crossing: closed until the train has gone and the arms have risen.
-    if (crossing_ && crossing_->b1 && crossing_->b2) {
-        bool open =
-            !shown(crossing_->traain) && crossing_->b1->time() > 0 && !crossing_->b1->enabled();
-        if (!open) {
-            // Short of the arms, or of the track where the arms stand beyond it.
-            float s_arms = std::numeric_limits<float>::max();
-            std::vector<GameObject*> marks{&crossing_->b1->game_object(),
-                                           &crossing_->b2->game_object()};
-            if (crossing_->traain->parent()) marks.push_back(crossing_->traain->parent());
-            for (GameObject* mark : marks) {
-                auto p = ahead(mark, 400);
-                if (p.distance < 12 && p.s > s_) s_arms = std::min(s_arms, p.s);
-            }
-            if (s_arms < std::numeric_limits<float>::max()) {
-                target = std::min(
-                    target, stop_before(s_arms - kFrontOfAxle - kCrossingGap, s_, st.plan_decel));
-                waiting = true;
-            }
-        }
-    }
-    // The parking bay: creep in; its volume holds the bus.
-    if (GameObject* bay = volume("parkingpark")) {
-        auto p = ahead(bay, 400);
-        float reach = reverse_ ? kRearOfAxle : kFrontOfAxle;
-        if (p.distance < 8 && p.s - (s_ + reach) < kBayCreepRange)
-            target = std::min(target, kBayCreep);
-    }
-    float traffic = limit_for_traffic(s_, speed);
-    if (traffic < target) {
-        target = traffic;
-        waiting = true;
-    }
-    if (s_ > route_.length() - 1) target = 0;
-
+    const float target = speed_target(waiting);
     control_speed(in, target, speed);
     steer_along(in, speed);
     if (trace && now - last_trace_ >= 1) {
         last_trace_ = now;
         char line[200];
-        std::snprintf(
-            line, sizeof line,
-            "autopilot: %s %d at %.0f of %.0f m, %.1f km/h for %.1f, off the line %.2f m, "
-            "throttle %.2f brake %.2f steer %.2f%s%s",
-            parking_ ? "pr" : "pk", number_, s_, route_.length(), speed * 3.6f, target * 3.6f,
-            at.lateral, in.throttle, in.brake, in.steer, waiting ? ", waiting" : "",
-            traffic < 100 ? ", traffic" : "");
+        std::snprintf(line, sizeof line,
+                      "autopilot: %s %d at %.0f of %.0f m, %.1f km/h for %.1f, off the line "
+                      "%.2f m, throttle %.2f brake %.2f steer %.2f%s",
+                      parking_ ? "pr" : "pk", number_, s_, route_.length(), speed * 3.6f,
+                      target * 3.6f, at.lateral, in.throttle, in.brake, in.steer,
+                      waiting ? ", waiting" : "");
         trace(line);
     }
 
+    // Waiting for a stop, a barrier, the train or traffic is not being stuck.
     if (s_ > best_s_ + 1 || waiting) {
         best_s_ = std::max(best_s_, s_);
         best_at_ = now;

@@ -66,16 +66,23 @@ class LevelPilot {
         GameObject* object = nullptr;
         Behaviour* follower = nullptr;
         bool spline = false;
+        float spline_speed = 0;
         std::vector<Ground> waypoints;  // a waypoint follower's route, world positions
     };
-    struct Hold;
+
+    using Press = std::function<void(const char* handler, double every)>;
 
     bool find_scene(Runtime& rt);
+    bool level_over(Runtime& rt, double now);
+    void answer_toll(Runtime& rt, PlayerInput& in, const Press& press);
+    float speed_target(bool& waiting) const;
+    void find_traffic(Runtime& rt);
     void build_route();
     GameObject* container() const;
-    GameObject* volume(const char* tag) const;
-    float limit_for_bends(float s, float v) const;
-    float limit_for_traffic(float s, float v) const;
+    // The first shown object of the level's container with that tag.
+    GameObject* volume(const std::string& tag) const;
+    float limit_for_bends(float s) const;
+    float limit_for_traffic(float s) const;
     void steer_along(PlayerInput& in, float speed) const;
     void control_speed(PlayerInput& in, float target, float speed) const;
     Ground predict(const Traffic& t, float seconds) const;
@@ -93,6 +100,7 @@ class LevelPilot {
     toool* toll_ = nullptr;
     train* crossing_ = nullptr;
     std::vector<Traffic> traffic_;
+    std::map<std::string, std::vector<GameObject*>, std::less<>> tagged_;  // the container's
 
     AutopilotRoute route_;
     bool reverse_ = false;

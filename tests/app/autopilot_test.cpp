@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <sstream>
 
@@ -46,10 +47,13 @@ class DataDir {
 // One app run with the autopilot at the wheel for `levels`, on a fresh save, at 50 frames a
 // second (one physics step a frame). Gives up after `max_game_seconds` of game time.
 std::vector<AutopilotResult> play(const std::vector<AutopilotLevel>& levels,
-                                  double max_game_seconds) {
+                                  double max_game_seconds,
+                                  const std::function<void(App&)>& prepare = {},
+                                  const std::function<void(App&)>& after = {}) {
     DataDir dir;
     Environment env;
     App app({dir.path(), CITYBUS_CONTENT_DIR}, env, {});
+    if (prepare) prepare(app);
     Autopilot pilot(levels);
     app.start();
     const double dt = 1.0 / 50;
@@ -57,6 +61,7 @@ std::vector<AutopilotResult> play(const std::vector<AutopilotLevel>& levels,
         pilot.drive(app.runtime());
         app.frame(dt);
     }
+    if (after) after(app);
     return pilot.results();
 }
 
@@ -105,6 +110,27 @@ TEST(AutopilotRun, GoesOnThroughTheCompletionPanelAndAcrossModes) {
     auto results = play({{true, 1}, {true, 2}, {false, 1}}, 900);
     ASSERT_EQ(results.size(), 3u);
     for (const auto& r : results) EXPECT_TRUE(r.won) << describe(r);
+}
+
+// With too few coins for the toll, the plaza's video pays it.
+TEST(AutopilotRun, WatchesTheVideoAtTheTollWhenTheCoinsAreShort) {
+    int watched = 0;
+    int coins = -1;
+    auto results = play(
+        {{false, 2}}, 600,
+        [](App& app) {
+            app.store().set("c", 1);  // the welcome bonus was had
+            app.store().set("coins", 40);
+        },
+        [&](App& app) {
+            coins = app.store().get("coins");
+            for (const auto& r : app.ad_sdk().records())
+                if (r.operation == "rewarded.watch") ++watched;
+        });
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_TRUE(results.front().won) << describe(results.front());
+    EXPECT_EQ(watched, 1);
+    EXPECT_GE(coins, 40) << "nothing was paid at the toll";
 }
 
 TEST(AutopilotRun, TheHeadlessRunPrintsALinePerLevelAndExitsZeroWhenAllAreWon) {
