@@ -27,6 +27,7 @@ constexpr double kAdGlance = 1.5;     // real seconds before an unwanted full-sc
 constexpr double kVideoWatch = 3.0;   // and before a wanted video counts as watched
 constexpr double kMenuSettle = 0.5;   // real seconds in the menu before choosing a level
 constexpr double kSceneTimeout = 60;  // real seconds for a scene to come
+constexpr double kBootTimeout = 120;  // real seconds from launch to the menu
 
 double wall_seconds() {
     using namespace std::chrono;
@@ -108,7 +109,9 @@ std::optional<std::vector<AutopilotLevel>> Autopilot::plan(std::string_view text
     return out;
 }
 
-Autopilot::Autopilot(std::vector<AutopilotLevel> levels) : levels_(std::move(levels)) {}
+Autopilot::Autopilot(std::vector<AutopilotLevel> levels) : levels_(std::move(levels)) {
+    if (levels_.empty()) phase_ = Phase::finished;
+}
 
 Autopilot::~Autopilot() = default;
 
@@ -192,8 +195,11 @@ void Autopilot::drive(Runtime& rt) {
         case Phase::booting:
             if (rt.active_name() == "start") throttled_tap("startgamee.play");
             if (rt.active_name() == "mainmanu") {
-                if (real - phase_since_ > kMenuSettle && levels_.size() > next_)
-                    enter(rt, levels_[next_]);
+                // The menu's first frame has run (it clears the level numbers) before a
+                // level is chosen.
+                if (real - phase_since_ > kMenuSettle) enter(rt, levels_[next_]);
+            } else if (real > kBootTimeout) {
+                while (phase_ != Phase::finished) finish_level(rt, false, "the menu never came");
             } else {
                 phase_since_ = real;
             }
