@@ -48,7 +48,8 @@ class LevelPilot {
 
     LevelPilot(bool parking, int number);
 
-    // Once a frame while the level's scene runs; `now` is game time.
+    // Once a frame, before the frame runs. Waits (and asks nothing) until the level's
+    // container is shown, that is, until the level's set-up has run.
     PlayerInput step(Runtime& rt);
 
     State state() const { return state_; }

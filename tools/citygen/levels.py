@@ -2,7 +2,7 @@
 
 A pick-and-drop level is a route through the grid's junctions (or, for a level away from the
 city, a road of its own); the tool turns it into the bus's line (inner lane, rounded turns,
-the shift into a toll booth lane) and places along that line everything the level needs:
+through the level's toll plaza) and places along that line everything the level needs:
 the spawn marker, route points with minimap markers, turn cues and arrows, the passenger
 stop with its beeper, the toll volume in front of the level's barrier, the crossing volume,
 the scenery volumes, relocation volumes with their markers, and the arrival.
@@ -143,7 +143,7 @@ class Line:
     path: Path
     street_frames: list      # (a, b, s_from, s_to) of each street in order (grid routes)
     carriageway_shift: float  # from the bus's lane to the middle of its half of the road
-    plaza: tuple = None       # (name, booth index) the line passes
+    plaza: int = None         # the barrier of the toll plaza the line passes
     crossing: bool = False
     turn_arcs: list = field(default_factory=list)  # (s_start, s_end, left) of real turns
 
