@@ -152,14 +152,14 @@ def _junction_dir(a, b):
     return (W.JUNCTIONS[b] - W.JUNCTIONS[a]).norm()
 
 
-def grid_line(spec, where):
-    names = spec.route
+def grid_line(plan, where):
+    names = plan.route
     if len(names) < 2:
         raise LevelError(f"{where}: a route needs at least two junctions")
     for n in names:
         if n not in W.JUNCTIONS:
             raise LevelError(f"{where}: no junction {n!r}")
-    barrier = W.LEVEL_BARRIER.get(spec.number)
+    barrier = W.LEVEL_BARRIER.get(plan.number)
     plaza = None
     for a, b in zip(names, names[1:]):
         if not W.is_street(a, b):
@@ -178,7 +178,7 @@ def grid_line(spec, where):
         raise LevelError(f"{where}: the route must drive {pa}-{pb}, through plaza {barrier}")
     verts, radii, labels = [], [], []
     f0 = W.Frame(names[0], names[1])
-    verts.append(f0.at(spec.start, W.INNER_LANE))
+    verts.append(f0.at(plan.start, W.INNER_LANE))
     radii.append(0)
     labels.append("the start")
     for i in range(1, len(names) - 1):
@@ -192,9 +192,9 @@ def grid_line(spec, where):
             radii.append(W.TURN_RADIUS_LEFT if c > 0 else W.TURN_RADIUS_RIGHT)
             labels.append(f"the turn at {b}")
     fl = W.Frame(names[-2], names[-1])
-    if not 0 < spec.end <= fl.length:
-        raise LevelError(f"{where}: end {spec.end:g} is not on the street {names[-2]}-{names[-1]}")
-    verts.append(fl.at(spec.end, W.INNER_LANE))
+    if not 0 < plan.end <= fl.length:
+        raise LevelError(f"{where}: end {plan.end:g} is not on the street {names[-2]}-{names[-1]}")
+    verts.append(fl.at(plan.end, W.INNER_LANE))
     radii.append(0)
     labels.append("the end")
     try:
@@ -232,9 +232,9 @@ def offset_line(points, radii, off):
     return out, rr
 
 
-def own_road_line(spec, where):
-    pts = [p for p, _ in spec.road]
-    radii = [r for _, r in spec.road]
+def own_road_line(plan, where):
+    pts = [p for p, _ in plan.road]
+    radii = [r for _, r in plan.road]
     verts, rr = offset_line(pts, radii, LANE_OWN)
     try:
         centre = Path(pts, radii)
@@ -246,14 +246,14 @@ def own_road_line(spec, where):
     return line
 
 
-def lot_line(spec, where):
-    pts = [lot_point(p.x, p.z) for p, _ in spec.lot_path]
-    radii = [r for _, r in spec.lot_path]
+def lot_line(plan, where):
+    pts = [lot_point(p.x, p.z) for p, _ in plan.lot_path]
+    radii = [r for _, r in plan.lot_path]
     try:
         path = Path(pts, radii)
     except PathError as e:
         raise LevelError(f"{where}: {e}") from None
-    for p, _ in spec.lot_path:
+    for p, _ in plan.lot_path:
         if abs(p.x) > W.LOT_HALF - 6 or abs(p.z) > W.LOT_HALF - 6:
             raise LevelError(f"{where}: {p.x:g},{p.z:g} is outside the lot")
     return Line(path, [], 0.0, None, False, _turns(path))
@@ -433,20 +433,20 @@ def _islands(line, rng_seed):
     return obj("islands", children=out)
 
 
-def pk_container(spec, where):
-    name = f"pk_level{spec.number}"
+def pk_container(plan, where):
+    name = f"pk_level{plan.number}"
     path_prefix = f"levels/{name}"
-    if spec.route and spec.road:
+    if plan.route and plan.road:
         raise LevelError(f"{where}: a level has a route or a road, not both")
-    line = grid_line(spec, where) if spec.route else own_road_line(spec, where) if spec.road else None
+    line = grid_line(plan, where) if plan.route else own_road_line(plan, where) if plan.road else None
     if line is None:
         raise LevelError(f"{where}: needs a route (junctions) or a road (points)")
     L = line.path.length
-    markers = {f"pk_sp{spec.number}": _marker(f"pk_sp{spec.number}", line, 0.0)}
+    markers = {f"pk_sp{plan.number}": _marker(f"pk_sp{plan.number}", line, 0.0)}
     kids = []
     if not line.street_frames:
         kids.append(_own_road(line))
-        kids.append(_islands(line, spec.number))
+        kids.append(_islands(line, plan.number))
     kids.append(_route_points(path_prefix, line, 60.0, 0.3, 8.0))
 
     # Turn cues, and arrows before each turn, pointing where it goes.
@@ -470,10 +470,10 @@ def pk_container(spec, where):
     kids.append(obj("arrows", children=arrows))
 
     # The passenger stop: the bus's middle stands at the middle of the stop volume.
-    if spec.stop is None:
+    if plan.stop is None:
         raise LevelError(f"{where}: needs a passenger stop")
-    sw = f"{where.rsplit(':', 1)[0]}:{spec.stop.line}"
-    s_stop = _locate(line, spec.stop.where, sw)
+    sw = f"{where.rsplit(':', 1)[0]}:{plan.stop.line}"
+    s_stop = _locate(line, plan.stop.where, sw)
     if not _straight_around(line, s_stop, 10, 10):
         raise LevelError(f"{sw}: the passenger stop must stand on a straight piece, 10 m clear of curves")
     if s_stop < 40 or s_stop > L - 40:
@@ -482,7 +482,7 @@ def pk_container(spec, where):
             _across("start_parking", line, s_stop, "start_parking", depth=10, width=5.5),
             _shelter(line, s_stop)]
     kids.append(obj("stop", children=stop))
-    extras = {"people": _people(f"pk{spec.number}", line, s_stop), "signs": []}
+    extras = {"people": _people(f"pk{plan.number}", line, s_stop), "signs": []}
 
     # Toll: in front of this level's barrier. Crossing: on the approach to the railway.
     if line.plaza:
@@ -498,17 +498,17 @@ def pk_container(spec, where):
                 kids.append(obj("crossing", children=[_across("traincube", line, s_train, "traincube")]))
 
     scenery = []
-    for k, e in enumerate(spec.events):
+    for k, e in enumerate(plan.events):
         ew = f"{where.rsplit(':', 1)[0]}:{e.line}"
         s = _locate(line, e.where, ew)
         scenery.append(_across(f"{e.kind}{k}", line, s, e.kind, depth=3))
         if e.kind == "cammcube":
-            extras["signs"].append(_stop_ahead(f"pk{spec.number}_{k}", line, s + 30))
+            extras["signs"].append(_stop_ahead(f"pk{plan.number}_{k}", line, s + 30))
     if scenery:
         kids.append(obj("scenery", children=scenery))
 
-    if spec.guards:
-        guards, guard_markers = _guards(spec, line, where)
+    if plan.guards:
+        guards, guard_markers = _guards(plan, line, where)
         kids.append(guards)
         markers.update(guard_markers)
 
@@ -517,24 +517,24 @@ def pk_container(spec, where):
     return obj(name, active=False, children=kids), line, markers, extras
 
 
-def _guards(spec, line, where):
+def _guards(plan, line, where):
     """Relocation volumes on wrong turns off the route, each with its marker on the route
     before that junction. Level 3 has markers sp1..sp6 of its own; the others share sp7..sp12."""
-    if len(spec.guards) > 6:
+    if len(plan.guards) > 6:
         raise LevelError(f"{where}: at most six relocation volumes (cube1..cube6)")
     kids, markers = [], {}
-    for k, (j, towards, ln) in enumerate(spec.guards):
+    for k, (j, towards, ln) in enumerate(plan.guards):
         gw = f"{where.rsplit(':', 1)[0]}:{ln}"
-        if j not in spec.route[1:-1]:
+        if j not in plan.route[1:-1]:
             raise LevelError(f"{gw}: {j} is not a junction the route passes through")
-        i = spec.route.index(j)
-        if not W.is_street(j, towards) or towards in (spec.route[i - 1], spec.route[i + 1]):
+        i = plan.route.index(j)
+        if not W.is_street(j, towards) or towards in (plan.route[i - 1], plan.route[i + 1]):
             raise LevelError(f"{gw}: {j}-{towards} is not a wrong turn off the route")
         f = W.Frame(j, towards)
         c = f.at(35)
         kids.append(volume(f"cube{k + 1}", (c.x, W.ROAD_TOP, c.z), (2 * W.ROAD_HALF, 5, 3),
                            tag=f"cube{k + 1}", yaw=f.yaw))
-        if spec.number == 3:
+        if plan.number == 3:
             s_j, _ = line.path.project(W.JUNCTIONS[j])
             markers[f"sp{k + 1}"] = _marker(f"sp{k + 1}", line, max(s_j - 70, 0))
     return obj("guards", children=kids), markers
@@ -550,18 +550,18 @@ def _bus_rect(line, s):
     return rect_corners(p, d, W.BUS_HALF_WIDTH, W.BUS_BEHIND_AXLE, W.BUS_AHEAD_OF_AXLE)
 
 
-def pr_container(spec, where):
-    name = f"pr_level{spec.number}"
+def pr_container(plan, where):
+    name = f"pr_level{plan.number}"
     prefix = f"levels/{name}"
-    if not spec.lot_path:
+    if not plan.lot_path:
         raise LevelError(f"{where}: a parking level needs a path across the lot")
-    line = lot_line(spec, where)
+    line = lot_line(plan, where)
     L = line.path.length
-    last_seg = (spec.lot_path[-1][0] - spec.lot_path[-2][0]).length()
+    last_seg = (plan.lot_path[-1][0] - plan.lot_path[-2][0]).length()
     if last_seg < 20:
         raise LevelError(f"{where}: the last straight into the bay must be at least 20 m")
-    c = spec.clearance
-    markers = {f"pr_sp{spec.number}": _marker(f"pr_sp{spec.number}", line, 0.0)}
+    c = plan.clearance
+    markers = {f"pr_sp{plan.number}": _marker(f"pr_sp{plan.number}", line, 0.0)}
     kids = [_route_points(prefix, line, 12.0, 0.04, 4.0)]
 
     p_end, d_end, _ = line.path.at(L)
@@ -591,7 +591,7 @@ def pr_container(spec, where):
         q = p_end + d_end * (W.BUS_AHEAD_OF_AXLE - W.BUS_BEHIND_AXLE) / 2 + r_end * lat
         buses.append(obj(f"bus{k}", tag="parkingfail", pos=(q.x, W.ROAD_TOP + 1.75, q.z),
                          rot=(0, d_end.yaw(), 0), scale=(2 * W.BUS_HALF_WIDTH, 3.2, 12),
-                         components=[mesh(PARKED_BUS_MATERIALS[(spec.number + k) % 3]), box_collider()],
+                         components=[mesh(PARKED_BUS_MATERIALS[(plan.number + k) % 3]), box_collider()],
                          children=[obj("windows", pos=(0, 0.18, 0), scale=(1.01, 0.3, 0.9),
                                        components=[mesh("city_glass")])]))
         parked_rects.append(rect_corners(q, d_end, W.BUS_HALF_WIDTH, 6, 6))
@@ -686,22 +686,22 @@ def build(levels, file_label, handmade):
     people += handmade["city_stop/passenger"]
     signs += handmade["city_stop/stooop"]
     for k in range(1, 11):
-        spec = levels[("pk", k)]
-        if spec.handmade:
+        plan = levels[("pk", k)]
+        if plan.handmade:
             pk.append(handmade[f"levels/pk_level{k}"])
             continue
-        c, line, m, extras = pk_container(spec, f"{file_label}:{spec.line}")
+        c, line, m, extras = pk_container(plan, f"{file_label}:{plan.line}")
         pk.append(c)
         lines[("pk", k)] = line
         markers.update(m)
         people.append(extras["people"])
         signs += extras["signs"]
     for k in range(1, 11):
-        spec = levels[("pr", k)]
-        if spec.handmade:
+        plan = levels[("pr", k)]
+        if plan.handmade:
             pr.append(handmade[f"levels/pr_level{k}"])
             continue
-        c, line, m = pr_container(spec, f"{file_label}:{spec.line}")
+        c, line, m = pr_container(plan, f"{file_label}:{plan.line}")
         pr.append(c)
         lines[("pr", k)] = line
         markers.update(m)

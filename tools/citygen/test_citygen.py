@@ -59,8 +59,8 @@ class DesignersMistakes(unittest.TestCase):
         return levels.parse(text + full, "levels.txt")
 
     def build_pk(self, text, number):
-        spec = self.parse(text)[("pk", number)]
-        return levels.pk_container(spec, f"levels.txt:{spec.line}")
+        plan = self.parse(text)[("pk", number)]
+        return levels.pk_container(plan, f"levels.txt:{plan.line}")
 
     def test_an_unknown_keyword_names_the_line_and_the_known_ones(self):
         with self.assertRaises(levels.LevelError) as e:
@@ -120,8 +120,8 @@ class ParkingLevels(unittest.TestCase):
         text = "pr 5\npath -60,-95 -60,-60/14 -10,-60/14 -10,-10\nclearance 0.8\n"
         full = text + "".join(f"pk {k}\nhandmade\n" for k in range(1, 11))
         full += "".join(f"pr {k}\nhandmade\n" for k in range(1, 11) if k != 5)
-        spec = levels.parse(full, "levels.txt")[("pr", 5)]
-        container, line, _ = levels.pr_container(spec, "levels.txt:1")
+        plan = levels.parse(full, "levels.txt")[("pr", 5)]
+        container, line, _ = levels.pr_container(plan, "levels.txt:1")
         cones = next(c for c in container["children"] if c["name"] == "cones")["children"]
         self.assertGreater(len(cones), 20)
         from citygen.geometry import point_polygon_distance
