@@ -16,6 +16,7 @@
 #include <SDL2/SDL.h>
 
 #include "app/app.h"
+#include "app/autopilot.h"
 #include "app/desktop_input.h"
 #include "app/desktop_minimap.h"
 #include "app/desktop_overlay.h"
@@ -192,8 +193,19 @@ int run_desktop(const Options& o, std::ostream& out, std::ostream& err) {
 
     AppPaths paths = app_paths(o);
     Environment env;
-    // On the desktop the player answers the consent form in its dialog.
-    env.consent = SimConsentMode::pending;
+    // On the desktop the player answers the consent form in its dialog; the autopilot
+    // accepts, as its headless run does.
+    env.consent = o.autopilot ? SimConsentMode::accept : SimConsentMode::pending;
+    std::unique_ptr<Autopilot> pilot;
+    if (o.autopilot) {
+        auto levels = Autopilot::plan(*o.autopilot);
+        if (!levels) {
+            err << "citybus: --autopilot needs pk N, pr N or all\n";
+            return 2;
+        }
+        pilot = std::make_unique<Autopilot>(std::move(*levels));
+        pilot->on_result = [&out](const AutopilotResult& r) { out << describe(r) << std::endl; };
+    }
     bool loaded = false;
     std::unique_ptr<App> app;
     try {
@@ -321,6 +333,11 @@ int run_desktop(const Options& o, std::ostream& out, std::ostream& err) {
         input.end_frame(in);
         in.screen = screen;
         env.ads.screen_width_dp = static_cast<int>(screen.x / pixels_per_dp(screen));
+        // The autopilot plays through the same inputs a player's hands would set.
+        if (pilot) {
+            if (pilot->done()) break;
+            pilot->drive(rt);
+        }
 
         app->frame(dt);
         // The window in the background is the app in the background; a full-screen ad
@@ -349,6 +366,7 @@ int run_desktop(const Options& o, std::ostream& out, std::ostream& err) {
                                                                      std::chrono::duration<double>(1.0 / cap)));
     }
     app.reset();
+    if (pilot) return pilot->done() && pilot->all_won() ? 0 : 1;
     return 0;
 }
 
