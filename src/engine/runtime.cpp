@@ -18,6 +18,7 @@ Runtime::Runtime(std::vector<std::string> build_scenes, RuntimeServices services
     kept_ = std::make_unique<Scene>(*this, "kept", -1);
     kept_->wake();
     scene_ = std::make_unique<Scene>(*this, "", -1);
+    live_ = {scene_.get(), kept_.get()};
     device_.on_error = [this](std::string_view m) { emit("error " + std::string(m)); };
     device_.on_call = [this](std::string_view op) { note_call(op); };
     events_.on_click = [this](Button& b) {
@@ -29,6 +30,7 @@ Runtime::Runtime(std::vector<std::string> build_scenes, RuntimeServices services
 
 Runtime::~Runtime() {
     // The scene's objects may reach kept objects in on_destroy; the scene goes first.
+    live_.clear();
     scene_.reset();
     kept_.reset();
 }
@@ -77,8 +79,6 @@ void Runtime::keep_across_loads(GameObject& object) {
     kept_->adopt(object, object.scene());
 }
 
-std::vector<Scene*> Runtime::live_scenes() { return {scene_.get(), kept_.get()}; }
-
 void Runtime::start() {
     if (build_.empty()) return;
     do_load(build_.front(), 0);
@@ -95,9 +95,11 @@ void Runtime::do_load(const std::string& name, int index) {
     // The old scene ends completely (on_disable, on_destroy, its sequences) before the new
     // one is built, as a player would expect from a scene change.
     events_.reset();
+    live_ = {kept_.get()};
     scene_.reset();
     fixed_accumulator_ = 0;
     scene_ = factory_(*this, name, index);
+    live_ = {scene_.get(), kept_.get()};
     emit("scene " + name);
     scene_->wake();
 }

@@ -90,7 +90,8 @@ public:
 
     Scene& scene() { return *scene_; }
     Scene& kept() { return *kept_; }
-    std::vector<Scene*> live_scenes();
+    // The level's scene and the kept objects' scene, in that order.
+    const std::vector<Scene*>& live_scenes() const { return live_; }
     EngineTime& engine_time() { return time_; }
     EngineDevice& engine_device() { return device_; }
     InputState& input_state() { return input_; }
@@ -118,6 +119,7 @@ private:
     EventSystem events_;
     std::unique_ptr<Scene> kept_;
     std::unique_ptr<Scene> scene_;
+    std::vector<Scene*> live_;  // kept in step with scene_ and kept_, not rebuilt every call
     std::string pending_;
     bool has_pending_ = false;
     bool paused_ = false;

@@ -8,6 +8,7 @@
 #include "platform/animator.h"
 #include "platform/audio.h"
 #include "platform/behaviour.h"
+#include "platform/camera.h"
 #include "platform/physics.h"
 
 namespace cb {
@@ -46,6 +47,7 @@ Component& Scene::add_component(GameObject& object, std::unique_ptr<Component> c
     object.components_.push_back(std::move(component));
     if (auto* b = dynamic_cast<Behaviour*>(&c)) behaviours_.push_back(b);
     if (auto* a = dynamic_cast<Animator*>(&c)) animators_.push_back(a);
+    if (auto* cam = dynamic_cast<Camera*>(&c)) cameras_.push_back(cam);
     return c;
 }
 
@@ -256,6 +258,7 @@ void Scene::flush_destroyed() {
         if (!is_done(o.get())) std::erase_if(o->children_, is_done);
     std::erase_if(behaviours_, [&](Behaviour* b) { return !b || is_done(&b->game_object()); });
     std::erase_if(animators_, [&](Animator* a) { return !a || is_done(&a->game_object()); });
+    std::erase_if(cameras_, [&](Camera* cam) { return !cam || is_done(&cam->game_object()); });
     std::erase_if(objects_, [&](const std::unique_ptr<GameObject>& o) { return is_done(o.get()); });
 }
 
@@ -277,6 +280,10 @@ void Scene::reindex(GameObject& root, Scene& to) {
             if (auto* a = dynamic_cast<Animator*>(c.get())) {
                 std::replace(animators_.begin(), animators_.end(), a, static_cast<Animator*>(nullptr));
                 to.animators_.push_back(a);
+            }
+            if (auto* cam = dynamic_cast<Camera*>(c.get())) {
+                std::replace(cameras_.begin(), cameras_.end(), cam, static_cast<Camera*>(nullptr));
+                to.cameras_.push_back(cam);
             }
             if (auto* col = dynamic_cast<Collider*>(c.get())) physics_->remove(*col);
             if (auto* rb = dynamic_cast<RigidBody*>(c.get())) physics_->remove(*rb);

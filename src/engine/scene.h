@@ -20,6 +20,7 @@ namespace cb {
 class Animator;
 class AudioSource;
 class Behaviour;
+class Camera;
 class PhysicsWorld;
 class Scheduler;
 
@@ -60,6 +61,8 @@ public:
     const std::vector<Behaviour*>& behaviours() const { return behaviours_; }
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
     std::size_t object_count() const { return objects_.size(); }
+    // Every camera in load order (the main camera is looked up among these, not all objects).
+    const std::vector<Camera*>& cameras() const { return cameras_; }
 
     // The frame's steps for this scene.
     void fixed_step(double dt);
@@ -95,6 +98,7 @@ private:
     std::vector<GameObject*> roots_;
     std::vector<Behaviour*> behaviours_;
     std::vector<Animator*> animators_;
+    std::vector<Camera*> cameras_;
     std::unique_ptr<Scheduler> scheduler_;
     std::unique_ptr<PhysicsWorld> physics_;
 };

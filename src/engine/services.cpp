@@ -38,12 +38,11 @@ void EngineDevice::log_error(std::string_view message) {
 }
 
 Camera* EngineRenderSettings::main_camera() const {
-    for (Scene* s : {&rt_.scene(), &rt_.kept()}) {
-        if (!s) continue;
-        for (auto& o : s->objects())
-            if (o->active_in_hierarchy() && o->compare_tag("MainCamera"))
-                if (auto* c = o->get_component<Camera>(); c && c->enabled()) return c;
-    }
+    for (Scene* s : rt_.live_scenes())
+        for (Camera* c : s->cameras())
+            if (c && c->enabled() && c->game_object().active_in_hierarchy() &&
+                c->game_object().compare_tag("MainCamera"))
+                return c;
     return nullptr;
 }
 
