@@ -5,10 +5,13 @@
 //
 //   LevelFrame/ratio       one frame of 0.02 s (one physics step: every behaviour's hooks, the
 //                          bus, the step with its syncing and contact callbacks, the cameras,
-//                          the sequences), alternately in the same loop with one raw
-//                          stepSimulation of the same Bullet world and a walk over its contact
-//                          manifolds (what a game on raw Bullet does); counters in microseconds and
-//                          frame_over_raw (target: at most 1.3, and a frame under 100 us);
+//                          the sequences), alternately in the same loop with what a game on raw
+//                          Bullet does with the same bodies (RawTwin: a world of its own holding
+//                          the same shapes, groups and masks, and a bus of the vehicle package;
+//                          each step it puts the kinematic objects where the level just put
+//                          them, steps, and walks the contact manifolds); counters in
+//                          microseconds and frame_over_raw (target: at most 1.3, and a frame
+//                          under 100 us);
 //   LevelThreeMinutes      180 s of game time at 60 frames a second, against 9000 raw steps of
 //                          the same world measured in the same run (target: under 1 s of wall);
 //   LevelSceneLoad/cold    building and waking the scene with a new loader (file parse
@@ -33,6 +36,7 @@
 #include "engine/registry.h"
 #include "engine/scene_loader.h"
 #include "platform/vehicle.h"
+#include "vehicle/bus_physics.h"
 
 namespace cb {
 namespace {
@@ -81,23 +85,7 @@ class DrivingLevel {
         *throttle_ = bus_->speed_kmh() < 30 ? 0.5f : 0.0f;
         app().frame(dt);
     }
-    // The least a game on raw Bullet does for the same world: one step, then a walk over the
-    // contact manifolds to learn what touches what (the level reacts to its volumes).
-    std::size_t raw_step() {
-        btDiscreteDynamicsWorld& w = app().runtime().scene().physics().bullet();
-        w.stepSimulation(0.02f, 0);
-        std::size_t touching = 0;
-        btDispatcher& d = *w.getDispatcher();
-        for (int i = 0; i < d.getNumManifolds(); ++i) {
-            const btPersistentManifold* m = d.getManifoldByIndexInternal(i);
-            for (int j = 0; j < m->getNumContacts(); ++j)
-                if (m->getContactPoint(j).getDistance() <= 0.01f) {
-                    ++touching;
-                    break;
-                }
-        }
-        return touching;
-    }
+    btDiscreteDynamicsWorld& world() { return app().runtime().scene().physics().bullet(); }
 
   private:
     Options options() {
@@ -114,15 +102,104 @@ class DrivingLevel {
     float* throttle_ = nullptr;
 };
 
+// The level's Bullet objects copied into a world of their own, as a game written straight on
+// Bullet would hold them: the same shapes (shared), poses, flags, groups and masks, and the same
+// pair filter (which reads the user pointers the copies share); the bus is a second bus of the
+// vehicle package on the same inputs. What moves kinematically in the level is moved here to
+// where the level put it, each step, as such a game would move its traffic.
+class RawTwin {
+  public:
+    RawTwin(btDiscreteDynamicsWorld& level, BusPhysics& bus) : level_bus_(bus) {
+        world_.setGravity(level.getGravity());
+        world_.setForceUpdateAllAabbs(false);
+        broadphase_.getOverlappingPairCache()->setOverlapFilterCallback(
+            level.getBroadphase()->getOverlappingPairCache()->getOverlapFilterCallback());
+        btCollisionObjectArray& all = level.getCollisionObjectArray();
+        for (int i = 0; i < all.size(); ++i) {
+            const btCollisionObject* o = all[i];
+            if (o == &bus.body()) continue;
+            const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+            std::unique_ptr<btCollisionObject> copy;
+            if (const btRigidBody* r = btRigidBody::upcast(o)) {
+                const btScalar inv = r->getInvMass();
+                btRigidBody::btRigidBodyConstructionInfo info(
+                    inv > 0 ? 1 / inv : 0, nullptr, const_cast<btCollisionShape*>(r->getCollisionShape()),
+                    r->getLocalInertia());
+                auto body = std::make_unique<btRigidBody>(info);
+                body->setDamping(r->getLinearDamping(), r->getAngularDamping());
+                body->setLinearVelocity(r->getLinearVelocity());
+                body->setAngularVelocity(r->getAngularVelocity());
+                copy = std::move(body);
+            } else {
+                copy = std::make_unique<btCollisionObject>();
+                copy->setCollisionShape(const_cast<btCollisionShape*>(o->getCollisionShape()));
+            }
+            copy->setWorldTransform(o->getWorldTransform());
+            copy->setCollisionFlags(o->getCollisionFlags());
+            copy->forceActivationState(o->getActivationState());
+            copy->setUserIndex(o->getUserIndex());
+            copy->setUserPointer(o->getUserPointer());
+            if (auto* body = btRigidBody::upcast(copy.get()))
+                world_.addRigidBody(body, proxy->m_collisionFilterGroup, proxy->m_collisionFilterMask);
+            else
+                world_.addCollisionObject(copy.get(), proxy->m_collisionFilterGroup,
+                                          proxy->m_collisionFilterMask);
+            if (o->isKinematicObject()) movers_.emplace_back(o, copy.get());
+            objects_.push_back(std::move(copy));
+        }
+        bus_ = std::make_unique<BusPhysics>(world_, bus.design(), bus.transform());
+        bus_->body().setLinearVelocity(bus.body().getLinearVelocity());
+        bus_->body().setAngularVelocity(bus.body().getAngularVelocity());
+        bus_->set_engine_running(true);
+        bus_->set_gear_direction(0);
+    }
+    ~RawTwin() {
+        bus_.reset();
+        for (auto& o : objects_) world_.removeCollisionObject(o.get());
+    }
+
+    // One step: traffic moved, the driver's inputs, the step, then what touches what (the
+    // level reacts to its volumes).
+    std::size_t step() {
+        for (auto [from, to] : movers_) to->setWorldTransform(from->getWorldTransform());
+        bus_->set_throttle(bus_->speed_kmh() < 30 ? 0.5f : 0.0f);
+        bus_->set_steer(level_bus_.steer());
+        world_.stepSimulation(0.02f, 0);
+        std::size_t touching = 0;
+        for (int i = 0; i < dispatcher_.getNumManifolds(); ++i) {
+            const btPersistentManifold* m = dispatcher_.getManifoldByIndexInternal(i);
+            for (int j = 0; j < m->getNumContacts(); ++j)
+                if (m->getContactPoint(j).getDistance() <= 0.01f) {
+                    ++touching;
+                    break;
+                }
+        }
+        return touching;
+    }
+    int object_count() const { return world_.getNumCollisionObjects(); }
+
+  private:
+    btDefaultCollisionConfiguration config_;
+    btCollisionDispatcher dispatcher_{&config_};
+    btDbvtBroadphase broadphase_;
+    btSequentialImpulseConstraintSolver solver_;
+    btDiscreteDynamicsWorld world_{&dispatcher_, &broadphase_, &solver_, &config_};
+    BusPhysics& level_bus_;
+    std::vector<std::unique_ptr<btCollisionObject>> objects_;
+    std::vector<std::pair<const btCollisionObject*, btCollisionObject*>> movers_;
+    std::unique_ptr<BusPhysics> bus_;
+};
+
 void BM_LevelFrame(benchmark::State& state) {
     DrivingLevel level;
+    RawTwin raw(level.world(), *level.bus().physics());
     double frame_us = 0, raw_us = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
         level.frame();
         frame_us += us_since(t0);
         auto t1 = Clock::now();
-        benchmark::DoNotOptimize(level.raw_step());
+        benchmark::DoNotOptimize(raw.step());
         raw_us += us_since(t1);
     }
     const double n = static_cast<double>(state.iterations());
@@ -134,13 +211,14 @@ BENCHMARK(BM_LevelFrame)->Name("LevelFrame/ratio")->Iterations(20000);
 
 void BM_LevelThreeMinutes(benchmark::State& state) {
     DrivingLevel level;
+    RawTwin raw(level.world(), *level.bus().physics());
     double frames_ms = 0, raw_ms = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
         for (int i = 0; i < 180 * 60; ++i) level.frame(1.0 / 60);
         frames_ms += us_since(t0) / 1000;
         auto t1 = Clock::now();
-        for (int i = 0; i < 180 * 50; ++i) benchmark::DoNotOptimize(level.raw_step());
+        for (int i = 0; i < 180 * 50; ++i) benchmark::DoNotOptimize(raw.step());
         raw_ms += us_since(t1) / 1000;
     }
     const double n = static_cast<double>(state.iterations());
