@@ -1,5 +1,6 @@
 #include "platform/object.h"
 
+#include "engine/physics_world.h"
 #include "engine/scene.h"
 
 namespace cb {
@@ -8,37 +9,56 @@ namespace cb {
 
 void Transform::touched() {
     ++version_;
+    world_valid_ = false;
+    if (watchers_ > 0) owner_.scene().physics().note_fixed_moved();
     for (auto* c : owner_.children()) c->transform().touched();
 }
 
-unsigned Transform::version() const { return version_; }
-
 void Transform::set_local_position(Vec3 p) {
     local_position_ = p;
+    ++local_version_;
     touched();
 }
 void Transform::set_local_rotation(Quat q) {
     local_rotation_ = q.normalized();
+    ++local_version_;
     touched();
 }
 void Transform::set_local_scale(Vec3 s) {
     local_scale_ = s;
+    ++local_version_;
     touched();
 }
 
+void Transform::refresh_world() const {
+    if (world_valid_) return;
+    if (GameObject* p = owner_.parent()) {
+        const Transform& up = p->transform();
+        up.refresh_world();
+        world_position_ = up.world_position_ + up.world_rotation_ * (up.world_scale_ * local_position_);
+        world_rotation_ = (up.world_rotation_ * local_rotation_).normalized();
+        world_scale_ = up.world_scale_ * local_scale_;
+    } else {
+        world_position_ = local_position_;
+        world_rotation_ = local_rotation_;
+        world_scale_ = local_scale_;
+    }
+    world_valid_ = true;
+}
+
 Vec3 Transform::position() const {
-    GameObject* p = owner_.parent();
-    return p ? p->transform().transform_point(local_position_) : local_position_;
+    refresh_world();
+    return world_position_;
 }
 
 Quat Transform::rotation() const {
-    GameObject* p = owner_.parent();
-    return p ? (p->transform().rotation() * local_rotation_).normalized() : local_rotation_;
+    refresh_world();
+    return world_rotation_;
 }
 
 Vec3 Transform::lossy_scale() const {
-    GameObject* p = owner_.parent();
-    return p ? p->transform().lossy_scale() * local_scale_ : local_scale_;
+    refresh_world();
+    return world_scale_;
 }
 
 void Transform::set_position(Vec3 p) {

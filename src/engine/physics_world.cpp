@@ -145,6 +145,7 @@ struct ColliderEntry {
     btVector3 half{0, 0, 0};
     Vec3 scale{1, 1, 1};   // lossy scale the shape was made for
     unsigned version = 0;  // transform version last synced
+    unsigned chain = 0;    // part or ghost: chain_version when last placed in the body
 };
 
 struct BodyEntry {
@@ -217,6 +218,8 @@ struct PhysicsWorld::Impl {
     std::vector<Id> pending_colliders;
     std::vector<ColliderEntry*> fixed;  // static colliders in id order
     bool fixed_dirty = false;
+    bool fixed_recheck = true;
+    unsigned fixed_seen = 0;
     Id next_id = 1;
 
     std::vector<Touch> touching;  // pairs touching after the last step, sorted
@@ -327,6 +330,7 @@ struct PhysicsWorld::Impl {
             fixed.clear();
             for (auto& [id, e] : colliders)
                 if (e->role == Role::fixed) fixed.push_back(e.get());
+            fixed_recheck = true;
         }
     }
 
@@ -558,6 +562,7 @@ struct PhysicsWorld::Impl {
         add_fixed(e);
         wake_around(o);
         e.role = Role::fixed;
+        e.collider->transform().watch_moves(+1);
         fixed_dirty = true;
     }
 
@@ -573,6 +578,7 @@ struct PhysicsWorld::Impl {
         e.half = half_extents(c);
         e.shape = make_box(e.half);
         e.local = local_pose(c, b);
+        note_place_in_body(e, b);
         e.object = std::make_unique<btCollisionObject>();
         btCollisionObject& o = *e.object;
         o.setCollisionShape(e.shape.get());
@@ -595,6 +601,7 @@ struct PhysicsWorld::Impl {
         e.shape = make_box(e.half);
         e.shape->setUserPointer(&e);
         e.local = local_pose(c, b);
+        note_place_in_body(e, b);
         b.compound->addChildShape(e.local, e.shape.get());
         e.role = Role::part;
         e.body = &b;
@@ -607,6 +614,7 @@ struct PhysicsWorld::Impl {
             case Role::fixed:
                 wake_around(*e.object);
                 world.removeCollisionObject(e.object.get());
+                e.collider->transform().watch_moves(-1);
                 fixed_dirty = true;
                 break;
             case Role::ghost:
@@ -640,12 +648,18 @@ struct PhysicsWorld::Impl {
 
     // ---- 4. Impl: the step
 
-    void sync_in() {
-        for (ColliderEntry* e : fixed) {
-            const unsigned v = e->collider->transform().version();
-            if (v == e->version) continue;
-            e->version = v;
-            move_fixed(*e);
+    void sync_in(unsigned fixed_moves) {
+        // Static colliders are many and rarely move: they are looked at only after a
+        // transform carrying one moved, or when the list changed.
+        if (fixed_moves != fixed_seen || fixed_recheck) {
+            fixed_seen = fixed_moves;
+            fixed_recheck = false;
+            for (ColliderEntry* e : fixed) {
+                const unsigned v = e->collider->transform().version();
+                if (v == e->version) continue;
+                e->version = v;
+                move_fixed(*e);
+            }
         }
         for (BodyEntry* bp : body_list) {
             BodyEntry& b = *bp;
@@ -699,26 +713,42 @@ struct PhysicsWorld::Impl {
         wake_around(o);
     }
 
-    // Whether a part's or trigger's pose or size in its body may have changed. A collider on
-    // the body's own object only changes with the object's scale, however the body moves.
+    // Whether a part's or trigger's pose or size in its body may have changed. However the
+    // body moves, that happens only when a transform between the collider and the body changed
+    // its own values (chain_version), or a scale on the way changed the collider's.
     static bool moved_in_body(ColliderEntry& e, const BodyEntry& b) {
         const Transform& t = e.collider->transform();
         const unsigned v = t.version();
         if (v == e.version) return false;
-        if (&e.collider->game_object() == &b.rigidbody->game_object() &&
-            t.lossy_scale() == e.scale) {
+        if (chain_version(*e.collider, b) == e.chain && t.lossy_scale() == e.scale) {
             e.version = v;
             return false;
         }
         return true;
     }
 
+    // Sum of the local versions of the collider's object and its parents below the body's
+    // object: it grows whenever one of them is changed.
+    static unsigned chain_version(const Collider& c, const BodyEntry& b) {
+        const GameObject* top = &b.rigidbody->game_object();
+        unsigned sum = 0;
+        for (const GameObject* o = &c.game_object(); o && o != top; o = o->parent())
+            sum += o->transform().local_version();
+        return sum;
+    }
+
+    static void note_place_in_body(ColliderEntry& e, const BodyEntry& b) {
+        const Transform& t = e.collider->transform();
+        e.version = t.version();
+        e.scale = t.lossy_scale();
+        e.chain = chain_version(*e.collider, b);
+    }
+
     void move_part(ColliderEntry& p, BodyEntry& b) {
         const Collider& c = *p.collider;
-        p.version = c.transform().version();
+        note_place_in_body(p, b);
         const btVector3 half = half_extents(c);
         const btTransform local = local_pose(c, b);
-        p.scale = c.transform().lossy_scale();
         if (half != p.half) {
             stop_using(b, p.shape.get());
             b.compound->removeChildShape(p.shape.get());
@@ -739,8 +769,7 @@ struct PhysicsWorld::Impl {
 
     void reshape_ghost(ColliderEntry& g, BodyEntry& b) {
         const Collider& c = *g.collider;
-        g.version = c.transform().version();
-        g.scale = c.transform().lossy_scale();
+        note_place_in_body(g, b);
         g.local = local_pose(c, b);
         const btVector3 half = half_extents(c);
         if (half == g.half) return;
@@ -892,12 +921,12 @@ struct PhysicsWorld::Impl {
         touching.swap(now);
     }
 
-    void step(double dt) {
+    void step(double dt, unsigned fixed_moves) {
         events.clear();
         flush();
         // An empty world (the scene of kept objects, a menu) has nothing to step.
         if (world.getNumCollisionObjects() == 0 && world.getNumConstraints() == 0) return;
-        sync_in();
+        sync_in(fixed_moves);
         // maxSubSteps 0: exactly one internal step of dt, no interpolation.
         world.stepSimulation(static_cast<btScalar>(dt), 0);
         write_back();
@@ -1009,7 +1038,7 @@ void PhysicsWorld::detach_external(btCollisionObject& object) {
 }
 
 void PhysicsWorld::step(double dt) {
-    impl_->step(dt);
+    impl_->step(dt, fixed_moves_);
 }
 
 const std::vector<ContactEvent>& PhysicsWorld::events() const {

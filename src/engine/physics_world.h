@@ -92,6 +92,10 @@ public:
     void attach_external(btCollisionObject& object, Collider& as);
     void detach_external(btCollisionObject& object);
 
+    // A transform with static colliders on or under it moved (Transform calls this); the next
+    // step looks at the static colliders again, and skips them while nothing of theirs moves.
+    void note_fixed_moved() { ++fixed_moves_; }
+
     // Exactly one internal Bullet step of `dt` (the fixed step, 0.02 s).
     void step(double dt);
     const std::vector<ContactEvent>& events() const;
@@ -113,6 +117,7 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
+    unsigned fixed_moves_ = 0;
 };
 
 }  // namespace cb

@@ -45,7 +45,11 @@ Component& Scene::add_component(GameObject& object, std::unique_ptr<Component> c
     c.object_ = &object;
     c.type_name_ = std::move(type_name);
     object.components_.push_back(std::move(component));
-    if (auto* b = dynamic_cast<Behaviour*>(&c)) behaviours_.push_back(b);
+    if (auto* b = dynamic_cast<Behaviour*>(&c)) {
+        b->order_ = ++next_order_;
+        behaviours_.push_back(b);
+        keep_running(*b);
+    }
     if (auto* a = dynamic_cast<Animator*>(&c)) animators_.push_back(a);
     if (auto* cam = dynamic_cast<Camera*>(&c)) cameras_.push_back(cam);
     return c;
@@ -82,9 +86,11 @@ void Scene::object_activity_changed(GameObject& object, bool active) {
                     b->awake();
                 }
                 if (b->enabled() && object.active_in_hierarchy_) b->on_enable();
+                keep_running(*b);
             } else {
                 if (b->enabled() && b->awoken_) b->on_disable();
                 scheduler_->end_owner(*b);
+                running_stale_ = true;
             }
         } else if (auto* col = dynamic_cast<Collider*>(c)) {
             if (active && col->enabled())
@@ -106,6 +112,10 @@ void Scene::object_activity_changed(GameObject& object, bool active) {
 void Scene::component_enabled_changed(Component& c) {
     if (!live_ || !c.object_->active_in_hierarchy_) return;
     if (auto* b = dynamic_cast<Behaviour*>(&c)) {
+        if (b->enabled())
+            keep_running(*b);
+        else
+            running_stale_ = true;
         if (!b->awoken_) return;
         if (b->enabled())
             b->on_enable();
@@ -124,18 +134,56 @@ void Scene::component_enabled_changed(Component& c) {
     }
 }
 
-void Scene::fixed_step(double dt) {
-    const std::size_t n = behaviours_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Behaviour* b = behaviours_[i];
-        if (!b || !b->is_active_and_enabled()) continue;
-        if (!b->started_) {
-            b->started_ = true;
-            b->start();
-            if (!b->is_active_and_enabled()) continue;
+bool Scene::order_before(std::uint64_t order, const Behaviour* b) {
+    return order < b->order_;
+}
+
+void Scene::keep_running(Behaviour& b) {
+    if (b.in_running_ || !b.is_active_and_enabled()) return;
+    b.in_running_ = true;
+    running_.insert(std::upper_bound(running_.begin(), running_.end(), b.order_, order_before), &b);
+    ++running_changes_;
+}
+
+void Scene::purge_running() {
+    running_stale_ = false;
+    std::erase_if(running_, [](Behaviour* b) {
+        if (b->is_active_and_enabled()) return false;
+        b->in_running_ = false;
+        return true;
+    });
+    ++running_changes_;
+}
+
+// Calls hook(b) for each behaviour active and enabled when its turn comes, in load order, as
+// a walk over every behaviour would: behaviours added during the pass wait for the next one,
+// and when a hook changes the list, the pass goes on after the behaviour it just ran.
+template <class Hook>
+void Scene::each_running(Hook&& hook) {
+    const std::uint64_t last = next_order_;
+    for (std::size_t i = 0; i < running_.size(); ++i) {
+        Behaviour* b = running_[i];
+        if (b->order_ > last) break;
+        if (!b->is_active_and_enabled()) continue;
+        const std::uint64_t at = b->order_;
+        const unsigned changes = running_changes_;
+        hook(*b);
+        if (running_changes_ != changes) {
+            const auto next = std::upper_bound(running_.begin(), running_.end(), at, order_before);
+            i = static_cast<std::size_t>(next - running_.begin()) - 1;  // wraps to -1, then 0
         }
-        b->fixed_update();
     }
+}
+
+void Scene::fixed_step(double dt) {
+    each_running([](Behaviour& b) {
+        if (!b.started_) {
+            b.started_ = true;
+            b.start();
+            if (!b.is_active_and_enabled()) return;
+        }
+        b.fixed_update();
+    });
     physics_->step(dt);
     // Contacts are dispatched after the step, never from inside Bullet, so a handler may
     // hide objects or move bodies freely.
@@ -176,18 +224,14 @@ void Scene::fixed_step(double dt) {
 }
 
 void Scene::start_and_update() {
-    const std::size_t n = behaviours_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Behaviour* b = behaviours_[i];
-        if (b && !b->started_ && b->is_active_and_enabled()) {
-            b->started_ = true;
-            b->start();
-        }
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        Behaviour* b = behaviours_[i];
-        if (b && b->started_ && b->is_active_and_enabled()) b->update();
-    }
+    each_running([](Behaviour& b) {
+        if (b.started_) return;
+        b.started_ = true;
+        b.start();
+    });
+    each_running([](Behaviour& b) {
+        if (b.started_) b.update();
+    });
 }
 
 void Scene::advance_animators(double dt) {
@@ -198,19 +242,13 @@ void Scene::advance_animators(double dt) {
 void Scene::run_sequences() { scheduler_->run(); }
 
 void Scene::late_update() {
-    const std::size_t n = behaviours_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Behaviour* b = behaviours_[i];
-        if (b && b->started_ && b->is_active_and_enabled()) b->late_update();
-    }
+    each_running([](Behaviour& b) {
+        if (b.started_) b.late_update();
+    });
 }
 
 void Scene::application_pause(bool paused) {
-    const std::size_t n = behaviours_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Behaviour* b = behaviours_[i];
-        if (b && b->is_active_and_enabled()) b->on_application_pause(paused);
-    }
+    each_running([paused](Behaviour& b) { b.on_application_pause(paused); });
 }
 
 void Scene::destroy_now(GameObject& o) {
@@ -231,7 +269,10 @@ void Scene::destroy_now(GameObject& o) {
 }
 
 void Scene::flush_destroyed() {
-    if (!has_destroyed_) return;
+    if (!has_destroyed_) {
+        if (running_stale_) purge_running();
+        return;
+    }
     has_destroyed_ = false;
     // on_destroy may destroy more objects; repeat until a pass finds nothing new.
     std::unordered_set<GameObject*> done;
@@ -253,6 +294,13 @@ void Scene::flush_destroyed() {
     }
     scheduler_->collect();
     auto is_done = [&](GameObject* o) { return done.count(o) != 0; };
+    std::erase_if(running_, [&](Behaviour* b) {
+        if (!is_done(&b->game_object()) && b->is_active_and_enabled()) return false;
+        b->in_running_ = false;
+        return true;
+    });
+    running_stale_ = false;
+    ++running_changes_;
     std::erase_if(roots_, is_done);
     for (auto& o : objects_)
         if (!is_done(o.get())) std::erase_if(o->children_, is_done);
@@ -274,7 +322,14 @@ void Scene::reindex(GameObject& root, Scene& to) {
                 // The frame's loops may be walking this list: leave a hole, compact later.
                 std::replace(behaviours_.begin(), behaviours_.end(), b, static_cast<Behaviour*>(nullptr));
                 has_destroyed_ = true;
+                if (b->in_running_) {
+                    std::erase(running_, b);
+                    b->in_running_ = false;
+                    ++running_changes_;
+                }
+                b->order_ = ++to.next_order_;
                 to.behaviours_.push_back(b);
+                to.keep_running(*b);
                 scheduler_->move_owner(*b, *to.scheduler_);
             }
             if (auto* a = dynamic_cast<Animator*>(c.get())) {

@@ -7,6 +7,7 @@
 // Objects and behaviours are visited in load order (parents before children).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -88,6 +89,14 @@ public:
 private:
     void destroy_now(GameObject& object);
     void reindex(GameObject& root, Scene& to);
+    // The frame's loops walk `running_`, the behaviours that may be active and enabled, in
+    // load order: a level keeps hundreds of behaviours in hidden containers, and walking those
+    // on every pass cost more than the work of the ones that run.
+    void keep_running(Behaviour& b);
+    static bool order_before(std::uint64_t order, const Behaviour* b);
+    void purge_running();
+    template <class Hook>
+    void each_running(Hook&& hook);
 
     Context* ctx_;
     std::string name_;
@@ -97,6 +106,12 @@ private:
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<GameObject*> roots_;
     std::vector<Behaviour*> behaviours_;
+    // Every behaviour active and enabled is here (and some that stopped, until the purge at
+    // the end of the frame); sorted by Behaviour::order_.
+    std::vector<Behaviour*> running_;
+    unsigned running_changes_ = 0;
+    bool running_stale_ = false;
+    std::uint64_t next_order_ = 0;
     std::vector<Animator*> animators_;
     std::vector<Camera*> cameras_;
     std::unique_ptr<Scheduler> scheduler_;

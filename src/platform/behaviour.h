@@ -20,6 +20,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 
@@ -97,6 +98,10 @@ private:
 
     bool awoken_ = false;
     bool started_ = false;
+    // The scene's bookkeeping: place in its load order, and whether it is on its list of
+    // behaviours that may run (see Scene::each_running).
+    std::uint64_t order_ = 0;
+    bool in_running_ = false;
 };
 
 }  // namespace cb

@@ -58,15 +58,31 @@ public:
     GameObject& game_object() const { return owner_; }
     // Bumped on every change to this transform or a parent's; lets physics and the renderer
     // skip objects that did not move.
-    unsigned version() const;
+    unsigned version() const { return version_; }
+    // Bumped only when this transform's own local values change, not when a parent moves:
+    // a shape's place on the body it belongs to changes only with these.
+    unsigned local_version() const { return local_version_; }
+
+    // Engine: physics counts the static colliders standing on this object; moving it (or a
+    // parent) then tells the scene's physics to look at its static colliders again.
+    void watch_moves(int delta) { watchers_ += delta; }
 
 private:
     void touched();
+    void refresh_world() const;
     GameObject& owner_;
     Vec3 local_position_{};
     Quat local_rotation_{};
     Vec3 local_scale_{1, 1, 1};
     unsigned version_ = 0;
+    unsigned local_version_ = 0;
+    int watchers_ = 0;
+    // World values, computed on first read after a change here or above: reading a deep
+    // object's position every frame no longer walks up its parents each time.
+    mutable bool world_valid_ = false;
+    mutable Vec3 world_position_{};
+    mutable Quat world_rotation_{};
+    mutable Vec3 world_scale_{1, 1, 1};
 };
 
 // Anything attached to an object. Components declare their designer-set fields once in
