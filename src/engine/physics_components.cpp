@@ -17,9 +17,11 @@ void Collider::set_trigger(bool on) {
 }
 
 RigidBody* Collider::attached_rigidbody() const {
-    for (GameObject* o = &game_object(); o; o = o->parent())
-        if (auto* b = o->get_component<RigidBody>()) return b;
-    return nullptr;
+    if (body_looked_up_ == Scene::components_added()) return body_;
+    body_ = nullptr;
+    for (GameObject* o = &game_object(); o && !body_; o = o->parent()) body_ = o->get_component<RigidBody>();
+    body_looked_up_ = Scene::components_added();
+    return body_;
 }
 
 void Collider::on_enabled_changed() {}

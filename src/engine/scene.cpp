@@ -42,6 +42,7 @@ GameObject& Scene::create_object(std::string name, GameObject* parent) {
 Component& Scene::add_component(GameObject& object, std::unique_ptr<Component> component,
                                 std::string type_name) {
     Component& c = *component;
+    if (++components_added_ == 0) components_added_ = 1;
     c.object_ = &object;
     c.type_name_ = std::move(type_name);
     object.components_.push_back(std::move(component));
@@ -79,7 +80,7 @@ GameObject* Scene::find(std::string_view path) const {
 void Scene::object_activity_changed(GameObject& object, bool active) {
     for (std::size_t i = 0; i < object.components_.size(); ++i) {
         Component* c = object.components_[i].get();
-        if (auto* b = dynamic_cast<Behaviour*>(c)) {
+        if (Behaviour* b = c->as_behaviour()) {
             if (active) {
                 if (!b->awoken_) {
                     b->awoken_ = true;
@@ -187,12 +188,15 @@ void Scene::fixed_step(double dt) {
     physics_->step(dt);
     // Contacts are dispatched after the step, never from inside Bullet, so a handler may
     // hide objects or move bodies freely.
-    const auto events = physics_->events();
+    // Handlers may add or remove colliders, which changes the world's list: deliver from a
+    // copy, kept between steps so that it is not allocated each time.
+    contacts_.assign(physics_->events().begin(), physics_->events().end());
+    const auto& events = contacts_;
     auto deliver = [](ContactEvent::Kind kind, Collider& self, Collider& other,
                       const ContactEvent& ev, bool flip) {
         auto send = [&](GameObject& target) {
             for (std::size_t i = 0; i < target.components().size(); ++i) {
-                auto* b = dynamic_cast<Behaviour*>(target.components()[i].get());
+                Behaviour* b = target.components()[i]->as_behaviour();
                 if (!b || !b->is_active_and_enabled()) continue;
                 if (!self.is_active_and_enabled() || !other.is_active_and_enabled()) return;
                 switch (kind) {

@@ -24,6 +24,7 @@ class Behaviour;
 class Camera;
 class PhysicsWorld;
 class Scheduler;
+struct ContactEvent;
 
 class Scene {
 public:
@@ -43,6 +44,9 @@ public:
     GameObject& create_object(std::string name, GameObject* parent = nullptr);
     Component& add_component(GameObject& object, std::unique_ptr<Component> component,
                              std::string type_name);
+    // How many components have been added in any scene so far (never 0): what a component
+    // finds by walking its object and parents holds until this changes.
+    static unsigned components_added() { return components_added_; }
     template <class T>
     T& add(GameObject& object) {
         auto c = std::make_unique<T>();
@@ -109,9 +113,11 @@ private:
     // Every behaviour active and enabled is here (and some that stopped, until the purge at
     // the end of the frame); sorted by Behaviour::order_.
     std::vector<Behaviour*> running_;
+    std::vector<ContactEvent> contacts_;
     unsigned running_changes_ = 0;
     bool running_stale_ = false;
     std::uint64_t next_order_ = 0;
+    static inline unsigned components_added_ = 1;
     std::vector<Animator*> animators_;
     std::vector<Camera*> cameras_;
     std::unique_ptr<Scheduler> scheduler_;

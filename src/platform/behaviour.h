@@ -37,6 +37,7 @@ struct PointerEvent;
 
 class Behaviour : public Component {
 public:
+    Behaviour* as_behaviour() final { return this; }
     virtual void awake() {}
     virtual void on_enable() {}
     virtual void start() {}

@@ -18,6 +18,7 @@
 namespace cb {
 
 class GameObject;
+class Behaviour;
 class FieldVisitor;
 class Scene;
 class Context;
@@ -103,6 +104,9 @@ public:
     bool is_active_and_enabled() const;
 
     virtual void fields(FieldVisitor&) {}
+    // This component as a behaviour, or nullptr: cheaper than a dynamic_cast where the engine
+    // asks it of every component on an object (contacts, activity changes).
+    virtual Behaviour* as_behaviour() { return nullptr; }
     // The name of the component type as scene files and scripts write it.
     const std::string& type_name() const { return type_name_; }
 

@@ -27,6 +27,12 @@ protected:
     void on_enabled_changed() override;
     Vec3 center_{};
     bool is_trigger_ = false;
+
+private:
+    // Components are never taken off an object one by one, and objects never change parents,
+    // so the answer holds until a component is added somewhere.
+    mutable RigidBody* body_ = nullptr;
+    mutable unsigned body_looked_up_ = 0;  // components_added() then; 0: never
 };
 
 class BoxCollider final : public Collider {
