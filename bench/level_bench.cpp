@@ -16,8 +16,11 @@
 //                          the same world measured in the same run (target: under 1 s of wall);
 //   LevelSceneLoad/cold    building and waking the scene with a new loader (file parse
 //                          included); /cached with the loader's kept document, as every level
-//                          change after the first pays (target: under 50 ms); both against
-//                          nlohmann's parse of the scene's three files in the same run.
+//                          change after the first pays (target: under 50 ms); /preloaded with
+//                          a new loader that read the files in the background first, as the
+//                          app does while its start screen and menu show (so the first level
+//                          pays what later ones do); all against nlohmann's parse of the
+//                          scene's three files in the same run.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -28,6 +31,7 @@
 #include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "app/app.h"
 #include "app/game_registry.h"
@@ -250,8 +254,11 @@ double parse_baseline_us() {
     return us_since(t0);
 }
 
+enum LoadKind { kCold = 0, kCached = 1, kPreloaded = 2 };
+
 void BM_LevelSceneLoad(benchmark::State& state) {
-    const bool cold = state.range(0) == 0;
+    const auto kind = static_cast<LoadKind>(state.range(0));
+    const bool cold = kind != kCached;
     DrivingLevel level;
     Runtime& rt = level.app().runtime();
     Registry registry;
@@ -263,8 +270,16 @@ void BM_LevelSceneLoad(benchmark::State& state) {
     auto kept = make_loader();
     double load_us = 0, parse_us = 0;
     for (auto _ : state) {
+        std::unique_ptr<SceneLoader> fresh;
+        if (kind == kPreloaded) {
+            state.PauseTiming();
+            fresh = make_loader();
+            fresh->preload({"gameplay"});
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            state.ResumeTiming();
+        }
         auto t0 = Clock::now();
-        std::unique_ptr<SceneLoader> fresh = cold ? make_loader() : nullptr;
+        if (kind == kCold) fresh = make_loader();
         auto scene = (cold ? *fresh : *kept).load(rt, "gameplay", 3);
         scene->wake();
         load_us += us_since(t0);
@@ -287,6 +302,11 @@ BENCHMARK(BM_LevelSceneLoad)
     ->Name("LevelSceneLoad/cached")
     ->Arg(1)
     ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelSceneLoad)
+    ->Name("LevelSceneLoad/preloaded")
+    ->Arg(2)
+    ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -57,6 +57,7 @@ App::App(const AppPaths& paths, Environment& env, std::function<void(const std::
     reset_game_singletons();
 
     BuildSettings settings = read_settings(paths.content_dir / "settings.json");
+    scenes_ = settings.scenes;
     std::vector<std::string> log_before_runtime;
     store_ = std::make_unique<SqliteStore>(paths.data_dir / "save.db", [&](std::string_view m) {
         log_before_runtime.emplace_back(m);
@@ -126,6 +127,9 @@ void App::start() {
     if (started_) return;
     started_ = true;
     runtime_->start();
+    // The other scenes are read while the first one shows: the level's files take longer to
+    // parse than to build, and the first level change should not wait for them.
+    if (scenes_.size() > 1) loader_->preload({scenes_.begin() + 1, scenes_.end()});
 }
 
 void App::frame(double real_dt) {

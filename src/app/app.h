@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/runtime.h"
 #include "platform/registry.h"
@@ -66,6 +67,7 @@ private:
     std::unique_ptr<Registry> registry_;
     std::unique_ptr<Runtime> runtime_;
     bool started_ = false;
+    std::vector<std::string> scenes_;  // the build list
     bool covered_by_ad_ = false;
 };
 

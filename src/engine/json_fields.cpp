@@ -27,7 +27,7 @@ Overloaded(F...) -> Overloaded<F...>;
 // only the SAX error hook is told the byte offset of every error (number overflow too).
 class DomBuilder {
 public:
-    explicit DomBuilder(Json& root) : root_(root) {}
+    DomBuilder(Json& root, const std::atomic<bool>* stop) : root_(root), stop_(stop) {}
 
     bool null() { return put(nullptr) != nullptr; }
     bool boolean(bool v) { return put(v) != nullptr; }
@@ -38,7 +38,7 @@ public:
     bool binary(Json::binary_t& v) { return put(Json::binary(std::move(v))) != nullptr; }
     bool start_object(std::size_t) {
         stack_.push_back(put(Json::object()));
-        return true;
+        return go_on();
     }
     bool key(Json::string_t& k) {
         // A repeated key keeps the last value, as nlohmann's own parser does.
@@ -51,7 +51,7 @@ public:
     }
     bool start_array(std::size_t) {
         stack_.push_back(put(Json::array()));
-        return true;
+        return go_on();
     }
     bool end_array() {
         stack_.pop_back();
@@ -65,8 +65,15 @@ public:
 
     std::size_t error_at = 0;
     std::string error;
+    bool stopped = false;
 
 private:
+    // A reader on a worker thread is told to stop when its loader closes.
+    bool go_on() {
+        if (stop_ && (++opened_ & 1023) == 0 && stop_->load(std::memory_order_relaxed)) stopped = true;
+        return !stopped;
+    }
+
     Json* put(Json&& v) {
         if (stack_.empty()) {
             root_ = std::move(v);
@@ -83,6 +90,8 @@ private:
     }
 
     Json& root_;
+    const std::atomic<bool>* stop_;
+    std::size_t opened_ = 0;
     std::vector<Json*> stack_;
     Json* slot_ = nullptr;
 };
@@ -238,10 +247,11 @@ std::string read_text_file(const std::filesystem::path& file, const std::string&
     return text;
 }
 
-Json parse_json(std::string_view text, const std::string& label) {
+Json parse_json(std::string_view text, const std::string& label, const std::atomic<bool>* stop) {
     Json root;
-    DomBuilder builder(root);
+    DomBuilder builder(root, stop);
     if (!Json::sax_parse(text.begin(), text.end(), &builder)) {
+        if (builder.stopped) throw ContentError(label + ": reading stopped");
         TextPosition p = text_position(text, builder.error_at);
         throw ContentError(label + ":" + std::to_string(p.line) + ":" + std::to_string(p.column) +
                            ": " + strip_nlohmann_prefix(builder.error));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -35,7 +36,9 @@ TextPosition text_position(std::string_view text, std::size_t offset);
 std::string read_text_file(const std::filesystem::path& file, const std::string& label);
 
 // Parses a whole file's text; a syntax error throws ContentError "label:line:column: ...".
-Json parse_json(std::string_view text, const std::string& label);
+// When `stop` is given and becomes true, parsing gives up soon after (ContentError too).
+Json parse_json(std::string_view text, const std::string& label,
+                const std::atomic<bool>* stop = nullptr);
 
 // The problems found in one file. Loading goes on after most of them, so a designer sees
 // every mistake of the file at once; raise() throws them as one ContentError.

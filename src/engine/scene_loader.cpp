@@ -422,7 +422,10 @@ SceneLoader::SceneLoader(const Registry& registry, AssetLibrary& assets,
                          std::filesystem::path content_dir)
     : registry_(registry), assets_(assets), content_dir_(std::move(content_dir)) {}
 
-SceneLoader::~SceneLoader() = default;
+SceneLoader::~SceneLoader() {
+    stop_ = true;
+    for (auto& w : workers_) w.join();
+}
 
 std::string SceneLoader::label_for(const std::filesystem::path& file) const {
     auto dir = content_dir_.lexically_normal();
@@ -434,41 +437,82 @@ std::string SceneLoader::label_for(const std::filesystem::path& file) const {
     return (base / rel).generic_string();
 }
 
+std::filesystem::path SceneLoader::scene_file(const std::string& name) const {
+    return content_dir_ / "scenes" / (name + ".json");
+}
+
+SceneLoader::Parsed SceneLoader::read_scene(const std::string& name,
+                                            const std::atomic<bool>* stop) const {
+    const auto file = scene_file(name);
+    std::string label = label_for(file);
+    Json doc = content::parse_json(content::read_text_file(file, label), label, stop);
+    // A scene may take its large generated parts from other files of content/scenes:
+    // {"include": ["gameplay_city"], "objects": [...]}; their objects join the scene's
+    // roots, after its own.
+    if (doc.is_object() && doc.contains("include")) {
+        const Json includes = doc["include"];
+        doc.erase("include");
+        if (!includes.is_array())
+            throw ContentError(label + ": include: " + content::wrong_type("a list of scene file names", includes));
+        if (!doc.contains("objects")) doc["objects"] = Json::array();
+        if (!doc["objects"].is_array())
+            throw ContentError(label + ": objects: " + content::wrong_type("a list of objects", doc["objects"]));
+        for (const Json& part : includes) {
+            if (!part.is_string() || !valid_scene_name(part.get<std::string>()) || part.get<std::string>() == name)
+                throw ContentError(label + ": include: " + quote(part.dump()) +
+                                   " is not the name of another scene file");
+            const auto part_file = scene_file(part.get<std::string>());
+            const std::string part_label = label_for(part_file);
+            Json part_doc =
+                content::parse_json(content::read_text_file(part_file, part_label), part_label, stop);
+            if (!part_doc.is_object() || !part_doc.contains("objects") || !part_doc["objects"].is_array() ||
+                part_doc.size() != 1)
+                throw ContentError(part_label + ": an included file holds exactly {\"objects\": [...]}");
+            for (auto& o : part_doc["objects"]) doc["objects"].push_back(std::move(o));
+            label += " + " + part_label;
+        }
+    }
+    return Parsed{std::make_shared<const Json>(std::move(doc)), label};
+}
+
+void SceneLoader::preload(const std::vector<std::string>& names) {
+    std::vector<std::pair<std::string, std::promise<Parsed>>> jobs;
+    for (const auto& name : names) {
+        if (!valid_scene_name(name)) continue;  // load() says what is wrong with it
+        const std::string key = scene_file(name).native();
+        if (parsed_.count(key) || reading_.count(key)) continue;
+        std::promise<Parsed> promise;
+        reading_.emplace(key, promise.get_future());
+        jobs.emplace_back(name, std::move(promise));
+    }
+    if (jobs.empty()) return;
+    workers_.emplace_back([this, jobs = std::move(jobs)]() mutable {
+        for (auto& [name, promise] : jobs) {
+            try {
+                promise.set_value(read_scene(name, &stop_));
+            } catch (...) {
+                promise.set_exception(std::current_exception());
+            }
+        }
+    });
+}
+
 std::unique_ptr<Scene> SceneLoader::load(Context& ctx, const std::string& name, int build_index) {
     if (!valid_scene_name(name))
         throw ContentError("bad scene name " + quote(name) +
                            ": letters, digits, '_' and '-' only");
-    const auto file = content_dir_ / "scenes" / (name + ".json");
-    std::string label = label_for(file);
-    auto it = parsed_.find(file.native());
+    const std::string key = scene_file(name).native();
+    auto it = parsed_.find(key);
     if (it == parsed_.end()) {
-        Json doc = content::parse_json(content::read_text_file(file, label), label);
-        // A scene may take its large generated parts from other files of content/scenes:
-        // {"include": ["gameplay_city"], "objects": [...]}; their objects join the scene's
-        // roots, after its own.
-        if (doc.is_object() && doc.contains("include")) {
-            const Json includes = doc["include"];
-            doc.erase("include");
-            if (!includes.is_array())
-                throw ContentError(label + ": include: " + content::wrong_type("a list of scene file names", includes));
-            if (!doc.contains("objects")) doc["objects"] = Json::array();
-            if (!doc["objects"].is_array())
-                throw ContentError(label + ": objects: " + content::wrong_type("a list of objects", doc["objects"]));
-            for (const Json& part : includes) {
-                if (!part.is_string() || !valid_scene_name(part.get<std::string>()) || part.get<std::string>() == name)
-                    throw ContentError(label + ": include: " + quote(part.dump()) +
-                                       " is not the name of another scene file");
-                const auto part_file = content_dir_ / "scenes" / (part.get<std::string>() + ".json");
-                const std::string part_label = label_for(part_file);
-                Json part_doc = content::parse_json(content::read_text_file(part_file, part_label), part_label);
-                if (!part_doc.is_object() || !part_doc.contains("objects") || !part_doc["objects"].is_array() ||
-                    part_doc.size() != 1)
-                    throw ContentError(part_label + ": an included file holds exactly {\"objects\": [...]}");
-                for (auto& o : part_doc["objects"]) doc["objects"].push_back(std::move(o));
-                label += " + " + part_label;
-            }
+        Parsed parsed;
+        if (auto r = reading_.find(key); r != reading_.end()) {
+            std::future<Parsed> reading = std::move(r->second);
+            reading_.erase(r);
+            parsed = reading.get();  // a mistake in the file is thrown here, and read again next time
+        } else {
+            parsed = read_scene(name, nullptr);
         }
-        it = parsed_.emplace(file.native(), Parsed{std::make_shared<const Json>(std::move(doc)), label}).first;
+        it = parsed_.emplace(key, std::move(parsed)).first;
     }
     return build(ctx, *it->second.doc, it->second.label, name, build_index);
 }

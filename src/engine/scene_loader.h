@@ -23,12 +23,16 @@
 // during load.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -62,6 +66,11 @@ public:
     // Builds scene `name` from content_dir/scenes/<name>.json. The file is read and parsed
     // once; later loads of the same scene build from the kept document.
     std::unique_ptr<Scene> load(Context& ctx, const std::string& name, int build_index);
+    // Starts reading and parsing these scenes (and the files they include) on a worker
+    // thread, in this order, so that their first load() only builds; that load() waits for
+    // the reading if it is not done, and reports a mistake in a file as it would have.
+    // Scenes read or being read already are skipped; a closing loader stops its reading.
+    void preload(const std::vector<std::string>& names);
     // Builds a scene from text (tests, tools); nothing is cached.
     std::unique_ptr<Scene> load_text(Context& ctx, std::string_view text,
                                      const std::string& file_label, const std::string& name,
@@ -73,6 +82,7 @@ private:
     void read_assets(const nlohmann::json& doc, const std::string& label);
     // How messages name a file: relative to the folder above content/ when inside it.
     std::string label_for(const std::filesystem::path& file) const;
+    std::filesystem::path scene_file(const std::string& name) const;
 
     const Registry& registry_;
     AssetLibrary& assets_;
@@ -81,7 +91,15 @@ private:
         std::shared_ptr<const nlohmann::json> doc;
         std::string label;  // the file, and the files it includes
     };
+    // Reads and parses a scene file with its includes. Touches nothing of the loader but
+    // what construction set, so workers may call it.
+    Parsed read_scene(const std::string& name, const std::atomic<bool>* stop) const;
+
     std::map<std::string, Parsed, std::less<>> parsed_;
+    // Declared before the workers: they read it until they are joined.
+    std::atomic<bool> stop_{false};
+    std::map<std::string, std::future<Parsed>, std::less<>> reading_;
+    std::vector<std::thread> workers_;
 };
 
 }  // namespace cb

@@ -1,6 +1,10 @@
 // Hooks, their order, activation, and lifetimes, through scenes built in code.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <ostream>
+#include <utility>
+
 #include "engine/physics_world.h"
 #include "engine/scheduler.h"
 #include "fixture.h"
@@ -198,6 +202,108 @@ TEST_F(BehaviourTest, SceneLoadHappensAtFrameEndAndKeepsKeptObjects) {
     f.runtime->load(0);
     f.frames(1);
     EXPECT_EQ(f.runtime->active_name(), "first");
+}
+
+// What a pass sees when a hook earlier in it shows, hides, switches or adds behaviours: the
+// same as a walk over every behaviour in load order, checking each when its turn comes.
+struct Stepper : Behaviour {
+    static constexpr const char* kTypeName = "Stepper";
+    std::string id;
+    std::function<void(Scene&)> act;  // run once, from this behaviour's fixed_update
+    void start() override { g_log.push_back(id + ".start"); }
+    void fixed_update() override {
+        g_log.push_back(id + ".fixed");
+        if (act) std::exchange(act, nullptr)(game_object().scene());
+    }
+};
+
+struct PassCase {
+    const char* name;
+    std::function<void(Scene&)> act;    // what the middle stepper "b" does in its turn
+    std::vector<std::string> expected;  // the log of that one physics step
+};
+
+void PrintTo(const PassCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ChangesDuringAPass : public ::testing::TestWithParam<PassCase> {};
+
+TEST_P(ChangesDuringAPass, AreSeenAsAWalkOverEveryBehaviourWouldSeeThem) {
+    g_log.clear();
+    Stepper* b = nullptr;
+    SceneFixture f({{"main", [&](Scene& s) {
+                        for (const char* id : {"a", "b", "c"}) {
+                            auto& st = s.add<Stepper>(s.create_object(id));
+                            st.id = id;
+                            if (st.id == "b") b = &st;
+                        }
+                        auto& hidden = s.create_object("d");
+                        hidden.set_active(false);
+                        s.add<Stepper>(hidden).id = "d";
+                    }}});
+    f.start();
+    f.frames(1, 0.02);
+    b->act = GetParam().act;
+    g_log.clear();
+    f.frames(1, 0.02);
+    EXPECT_EQ(g_log, GetParam().expected);
+}
+
+Stepper& stepper(Scene& s, const char* path) {
+    return *s.find(path)->get_component<Stepper>();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Behaviour, ChangesDuringAPass,
+    ::testing::Values(
+        PassCase{"nothing", nullptr, {"a.fixed", "b.fixed", "c.fixed"}},
+        PassCase{"hiding_a_later_one",
+                 [](Scene& s) { s.find("c")->set_active(false); },
+                 {"a.fixed", "b.fixed"}},
+        PassCase{"hiding_an_earlier_one",
+                 [](Scene& s) { s.find("a")->set_active(false); },
+                 {"a.fixed", "b.fixed", "c.fixed"}},
+        PassCase{"showing_a_later_one_starts_it_in_the_same_pass",
+                 [](Scene& s) { s.find("d")->set_active(true); },
+                 {"a.fixed", "b.fixed", "c.fixed", "d.start", "d.fixed"}},
+        PassCase{"switching_a_later_one_off_and_on",
+                 [](Scene& s) {
+                     stepper(s, "c").set_enabled(false);
+                     stepper(s, "c").set_enabled(true);
+                 },
+                 {"a.fixed", "b.fixed", "c.fixed"}},
+        PassCase{"hiding_itself_and_showing_an_earlier_one",
+                 [](Scene& s) {
+                     s.find("b")->set_active(false);
+                     s.find("a")->set_active(false);
+                     s.find("a")->set_active(true);
+                 },
+                 {"a.fixed", "b.fixed", "c.fixed"}},
+        // Not in this pass; the frame's start pass, which comes after it, starts it.
+        PassCase{"adding_one_to_a_shown_object_waits_for_the_next_pass",
+                 [](Scene& s) {
+                     auto& late = s.add<Stepper>(*s.find("a"));
+                     late.id = "new";
+                 },
+                 {"a.fixed", "b.fixed", "c.fixed", "new.start"}}),
+    [](const ::testing::TestParamInfo<PassCase>& c) { return std::string(c.param.name); });
+
+TEST_F(BehaviourTest, ABehaviourAddedDuringThePhysicsPassStartsThatFrameAndStepsFromTheNext) {
+    Stepper* a = nullptr;
+    SceneFixture f({{"main", [&](Scene& s) {
+                        a = &s.add<Stepper>(s.create_object("a"));
+                        a->id = "a";
+                    }}});
+    f.start();
+    f.frames(1, 0.02);
+    a->act = [](Scene& s) { s.add<Stepper>(*s.find("a")).id = "new"; };
+    g_log.clear();
+    f.frames(1, 0.02);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"a.fixed", "new.start"}));
+    g_log.clear();
+    f.frames(1, 0.02);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"a.fixed", "new.fixed"}));
 }
 
 }  // namespace

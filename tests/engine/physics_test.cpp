@@ -125,6 +125,41 @@ TEST(Physics, StaticGroundMovedByCodeIsSyncedAndTheBoxLandsAgain) {
     EXPECT_EQ(rec(f, "box").log, (std::vector<std::string>{"hit ground", "hit ground"}));
 }
 
+// What moves a static collider need not be its own object: a parent carrying it moves it too.
+TEST(Physics, StaticGroundMovedWithItsParentIsSyncedAndTheBoxLandsAgain) {
+    Running f([](Scene& s) {
+        GameObject& site = s.create_object("site");
+        box(s, "ground", {0, -0.5f, 0}, {20, 1, 20}, &site);
+        recorder(s, box(s, "box", {0, 1, 0}));
+        body(s, *s.find("box"), false);
+    });
+    f.run_for(5);
+    ASSERT_NEAR(pos(f, "box").y, 0.5f, 0.02f);
+    f.scene().find("site")->transform().set_position({0, -3, 0});
+    f.run_for(3);
+    EXPECT_NEAR(pos(f, "box").y, -2.5f, 0.02f);
+    EXPECT_EQ(rec(f, "box").log, (std::vector<std::string>{"hit ground", "hit ground"}));
+}
+
+// A trigger two levels below its body, on an arm that code swings from the front of the car
+// to its back: the trigger goes with the arm, though neither the car nor the trigger's own
+// object was touched.
+TEST(Physics, ATriggerOnAMovedArmOfItsBodyGoesWithTheArm) {
+    Running f([](Scene& s) {
+        GameObject& car = box(s, "car", {0, 0, 0});
+        body(s, car, true);
+        GameObject& arm = s.create_object("arm", &car);
+        arm.transform().set_local_position({0, 0, 3});
+        recorder(s, trigger(s, "sensor", {}, {1, 1, 1}, &arm));
+        box(s, "post", {0, 0, -3});
+    });
+    f.run_for(0.2);
+    EXPECT_TRUE(rec(f, "car/arm/sensor").log.empty());
+    f.scene().find("car/arm")->transform().set_local_position({0, 0, -3});
+    f.run_for(0.2);
+    EXPECT_EQ(rec(f, "car/arm/sensor").runs(), (std::vector<std::string>{"enter post", "stay post"}));
+}
+
 TEST(Physics, KinematicSwitchKeepsTheBodyAndStopsAndResumesFalling) {
     Running f([](Scene& s) { body(s, box(s, "box", {0, 50, 0}), false); });
     RigidBody& rb = *f.scene().find("box")->get_component<RigidBody>();

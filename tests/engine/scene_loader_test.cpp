@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <unistd.h>
 
+#include "engine/json_fields.h"
 #include "engine/memory_store.h"
 #include "engine/runtime.h"
 #include "platform/animator.h"
@@ -522,6 +524,64 @@ TEST_F(SceneLoaderTest, IncludedFilesAddTheirObjectsAndReferencesCrossThem) {
         } catch (const ContentError& e) {
             EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
         }
+    }
+}
+
+// Reading ahead on a worker changes when files are parsed, never what a load gives.
+TEST_F(SceneLoaderTest, PreloadedScenesLoadAsTheyWouldHaveAndTheirMistakesWaitForTheLoad) {
+    ContentDir content;
+    content.write("scenes/level.json", R"({"include": ["city"], "objects": [
+        {"name": "A", "components": [{"type": "Menu", "panel": "City/B", "title": "City/B",
+                                      "mat": "mat1", "items": []}]}]})");
+    content.write("scenes/city.json", R"({"objects": [{"name": "City", "children": [
+        {"name": "B", "components": [{"type": "Label"}]}]}]})");
+    content.write("scenes/broken.json", "{\"objects\": [\n  {\"name\": }]}");
+    auto message_of = [&](SceneLoader& files, const char* name) {
+        try {
+            files.load(*runtime, name, 0);
+        } catch (const ContentError& e) {
+            return std::string(e.what());
+        }
+        return std::string("(loaded)");
+    };
+    SceneLoader plain(registry, runtime->asset_library(), content.dir());
+    const std::string broken_message = message_of(plain, "broken");
+    ASSERT_NE(broken_message.find("content/scenes/broken.json:2:"), std::string::npos) << broken_message;
+
+    SceneLoader ahead(registry, runtime->asset_library(), content.dir());
+    ahead.preload({"level", "broken", "nothere", "../secret", "level"});
+    auto scene = ahead.load(*runtime, "level", 2);
+    ASSERT_EQ(scene->roots().size(), 2u);
+    EXPECT_EQ(scene->find("A")->get_component<Menu>()->panel, scene->find("City/B"));
+    EXPECT_EQ(message_of(ahead, "broken"), broken_message);
+    EXPECT_EQ(message_of(ahead, "nothere"), "content/scenes/nothere.json: no such file");
+    // A failed read is not kept: once the file is mended the scene loads.
+    content.write("scenes/broken.json", R"({"objects": [{"name": "Fixed"}]})");
+    EXPECT_EQ(message_of(ahead, "broken"), "(loaded)");
+    // What was loaded already is not read again.
+    content.write("scenes/level.json", "not json");
+    ahead.preload({"level"});
+    EXPECT_EQ(ahead.load(*runtime, "level", 2)->roots().size(), 2u);
+}
+
+TEST_F(SceneLoaderTest, AClosingLoaderStopsItsReadingAndAStoppedParseSaysSo) {
+    ContentDir content;
+    std::string big = R"({"objects": [)";
+    for (int i = 0; i < 20000; ++i)
+        big += (i ? R"(,{"name": "o)" : R"({"name": "o)") + std::to_string(i) +
+               R"(", "children": [{"name": "c"}]})";
+    big += "]}";
+    content.write("scenes/big.json", big);
+    {
+        SceneLoader ahead(registry, runtime->asset_library(), content.dir());
+        ahead.preload({"big"});
+    }  // joins its worker, whether it had finished or was stopped
+    const std::atomic<bool> stop{true};
+    try {
+        content::parse_json(big, "big.json", &stop);
+        ADD_FAILURE() << "a stopped parse finished";
+    } catch (const ContentError& e) {
+        EXPECT_STREQ(e.what(), "big.json: reading stopped");
     }
 }
 
