@@ -40,6 +40,7 @@
 #include "engine/registry.h"
 #include "engine/scene_loader.h"
 #include "platform/vehicle.h"
+#include "raw_bullet.h"
 #include "vehicle/bus_physics.h"
 
 namespace cb {
@@ -169,18 +170,8 @@ class RawTwin {
         bus_->set_throttle(bus_->speed_kmh() < 30 ? 0.5f : 0.0f);
         bus_->set_steer(level_bus_.steer());
         world_.stepSimulation(0.02f, 0);
-        std::size_t touching = 0;
-        for (int i = 0; i < dispatcher_.getNumManifolds(); ++i) {
-            const btPersistentManifold* m = dispatcher_.getManifoldByIndexInternal(i);
-            for (int j = 0; j < m->getNumContacts(); ++j)
-                if (m->getContactPoint(j).getDistance() <= 0.01f) {
-                    ++touching;
-                    break;
-                }
-        }
-        return touching;
+        return cb::bench::touching_pairs(dispatcher_);
     }
-    int object_count() const { return world_.getNumCollisionObjects(); }
 
   private:
     btDefaultCollisionConfiguration config_;

@@ -19,6 +19,7 @@
 #include "../tests/engine/fixture.h"
 #include "../tests/engine/physics_scenes.h"
 #include "engine/physics_world.h"
+#include "raw_bullet.h"
 
 namespace cb {
 namespace {
@@ -89,16 +90,7 @@ public:
             movers_[static_cast<std::size_t>(i)]->setWorldTransform(t);
         }
         world_.stepSimulation(static_cast<btScalar>(kStep), 0);
-        std::size_t touching = 0;
-        for (int i = 0; i < dispatcher_.getNumManifolds(); ++i) {
-            const btPersistentManifold* m = dispatcher_.getManifoldByIndexInternal(i);
-            for (int j = 0; j < m->getNumContacts(); ++j)
-                if (m->getContactPoint(j).getDistance() <= 0.01f) {
-                    ++touching;
-                    break;
-                }
-        }
-        return touching;
+        return cb::bench::touching_pairs(dispatcher_);
     }
 
 private:

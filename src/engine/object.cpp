@@ -109,10 +109,6 @@ void Component::set_enabled(bool on) {
     if (object_) object_->scene().component_enabled_changed(*this);
 }
 
-bool Component::is_active_and_enabled() const {
-    return enabled_ && object_ && object_->active_in_hierarchy();
-}
-
 // ---- GameObject
 
 GameObject::GameObject(Scene& scene, std::string name)

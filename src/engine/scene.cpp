@@ -44,6 +44,7 @@ Component& Scene::add_component(GameObject& object, std::unique_ptr<Component> c
     Component& c = *component;
     if (++components_added_ == 0) components_added_ = 1;
     c.object_ = &object;
+    c.in_active_object_ = object.active_in_hierarchy_;
     c.type_name_ = std::move(type_name);
     object.components_.push_back(std::move(component));
     if (auto* b = dynamic_cast<Behaviour*>(&c)) {
@@ -78,6 +79,9 @@ GameObject* Scene::find(std::string_view path) const {
 }
 
 void Scene::object_activity_changed(GameObject& object, bool active) {
+    // Every component hears first, so a hook below that asks another component of this
+    // object gets the object's new state.
+    for (auto& c : object.components_) c->in_active_object_ = active;
     for (std::size_t i = 0; i < object.components_.size(); ++i) {
         Component* c = object.components_[i].get();
         if (Behaviour* b = c->as_behaviour()) {

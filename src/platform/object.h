@@ -101,7 +101,7 @@ public:
     // Switching a component off stops its hooks (behaviours) or its work (animators, labels).
     void set_enabled(bool on);
     // Enabled and on an object that is active in the hierarchy.
-    bool is_active_and_enabled() const;
+    bool is_active_and_enabled() const { return enabled_ && in_active_object_; }
 
     virtual void fields(FieldVisitor&) {}
     // This component as a behaviour, or nullptr: cheaper than a dynamic_cast where the engine
@@ -119,6 +119,9 @@ private:
     GameObject* object_ = nullptr;
     std::string type_name_;
     bool enabled_ = true;
+    // The object's active_in_hierarchy(), kept here by the scene as it changes: the frame's
+    // passes ask this of every behaviour, and the object is another cache line away.
+    bool in_active_object_ = false;
 };
 
 class GameObject {

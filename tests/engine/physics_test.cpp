@@ -110,36 +110,35 @@ INSTANTIATE_TEST_SUITE_P(Physics, FallingBox,
                                                   "shape"}),
                          case_name<FallCase>);
 
-TEST(Physics, StaticGroundMovedByCodeIsSyncedAndTheBoxLandsAgain) {
+// What moves a static collider may be code moving its own object or a parent carrying it.
+struct GroundMove {
+    const char* name;
+    const char* moved;  // the object code moves
+};
+
+class StaticGroundMovedByCode : public testing::TestWithParam<GroundMove> {};
+
+TEST_P(StaticGroundMovedByCode, IsSyncedAndTheBoxLandsAgain) {
     Running f([](Scene& s) {
-        box(s, "ground", {0, -0.5f, 0}, {20, 1, 20});
+        GameObject& site = s.create_object("site");
+        box(s, "ground", {0, -0.5f, 0}, {20, 1, 20}, &site);
         box(s, "other", {40, -0.5f, 0}, {20, 1, 20});
         recorder(s, box(s, "box", {0, 1, 0}));
         body(s, *s.find("box"), false);
     });
     f.run_for(5);  // long enough for the box to fall asleep on the ground
     ASSERT_NEAR(pos(f, "box").y, 0.5f, 0.02f);
-    f.scene().find("ground")->transform().set_position({0, -3.5f, 0});
+    GameObject& moved = object(f, GetParam().moved);
+    moved.transform().set_position(moved.transform().position() + Vec3{0, -3, 0});
     f.run_for(3);
     EXPECT_NEAR(pos(f, "box").y, -2.5f, 0.02f);
     EXPECT_EQ(rec(f, "box").log, (std::vector<std::string>{"hit ground", "hit ground"}));
 }
 
-// What moves a static collider need not be its own object: a parent carrying it moves it too.
-TEST(Physics, StaticGroundMovedWithItsParentIsSyncedAndTheBoxLandsAgain) {
-    Running f([](Scene& s) {
-        GameObject& site = s.create_object("site");
-        box(s, "ground", {0, -0.5f, 0}, {20, 1, 20}, &site);
-        recorder(s, box(s, "box", {0, 1, 0}));
-        body(s, *s.find("box"), false);
-    });
-    f.run_for(5);
-    ASSERT_NEAR(pos(f, "box").y, 0.5f, 0.02f);
-    f.scene().find("site")->transform().set_position({0, -3, 0});
-    f.run_for(3);
-    EXPECT_NEAR(pos(f, "box").y, -2.5f, 0.02f);
-    EXPECT_EQ(rec(f, "box").log, (std::vector<std::string>{"hit ground", "hit ground"}));
-}
+INSTANTIATE_TEST_SUITE_P(Physics, StaticGroundMovedByCode,
+                         testing::Values(GroundMove{"itself", "site/ground"},
+                                         GroundMove{"with_its_parent", "site"}),
+                         case_name<GroundMove>);
 
 // A trigger two levels below its body, on an arm that code swings from the front of the car
 // to its back: the trigger goes with the arm, though neither the car nor the trigger's own

@@ -498,17 +498,25 @@ TEST_F(SceneLoaderTest, SceneFilesAreParsedOnceAndEachLoadBuildsAnIndependentSce
     }
 }
 
-TEST_F(SceneLoaderTest, IncludedFilesAddTheirObjectsAndReferencesCrossThem) {
-    ContentDir content;
+// "level", whose menu refers to an object of the "city" file it includes.
+void write_level_with_city(const ContentDir& content) {
     content.write("scenes/level.json", R"({"include": ["city"], "objects": [
         {"name": "A", "components": [{"type": "Menu", "panel": "City/B", "title": "City/B",
                                       "mat": "mat1", "items": []}]}]})");
     content.write("scenes/city.json", R"({"objects": [{"name": "City", "children": [
         {"name": "B", "components": [{"type": "Label"}]}]}]})");
+}
+void expect_level_with_city(Scene& scene) {
+    ASSERT_EQ(scene.roots().size(), 2u);
+    EXPECT_EQ(scene.find("A")->get_component<Menu>()->panel, scene.find("City/B"));
+}
+
+TEST_F(SceneLoaderTest, IncludedFilesAddTheirObjectsAndReferencesCrossThem) {
+    ContentDir content;
+    write_level_with_city(content);
     SceneLoader files(registry, runtime->asset_library(), content.dir());
     auto scene = files.load(*runtime, "level", 1);
-    ASSERT_EQ(scene->roots().size(), 2u);
-    EXPECT_EQ(scene->find("A")->get_component<Menu>()->panel, scene->find("City/B"));
+    expect_level_with_city(*scene);
 
     const std::pair<const char*, const char*> bad[] = {
         {R"({"include": ["level"], "objects": []})", "is not the name of another scene file"},
@@ -530,11 +538,7 @@ TEST_F(SceneLoaderTest, IncludedFilesAddTheirObjectsAndReferencesCrossThem) {
 // Reading ahead on a worker changes when files are parsed, never what a load gives.
 TEST_F(SceneLoaderTest, PreloadedScenesLoadAsTheyWouldHaveAndTheirMistakesWaitForTheLoad) {
     ContentDir content;
-    content.write("scenes/level.json", R"({"include": ["city"], "objects": [
-        {"name": "A", "components": [{"type": "Menu", "panel": "City/B", "title": "City/B",
-                                      "mat": "mat1", "items": []}]}]})");
-    content.write("scenes/city.json", R"({"objects": [{"name": "City", "children": [
-        {"name": "B", "components": [{"type": "Label"}]}]}]})");
+    write_level_with_city(content);
     content.write("scenes/broken.json", "{\"objects\": [\n  {\"name\": }]}");
     auto message_of = [&](SceneLoader& files, const char* name) {
         try {
@@ -551,8 +555,7 @@ TEST_F(SceneLoaderTest, PreloadedScenesLoadAsTheyWouldHaveAndTheirMistakesWaitFo
     SceneLoader ahead(registry, runtime->asset_library(), content.dir());
     ahead.preload({"level", "broken", "nothere", "../secret", "level"});
     auto scene = ahead.load(*runtime, "level", 2);
-    ASSERT_EQ(scene->roots().size(), 2u);
-    EXPECT_EQ(scene->find("A")->get_component<Menu>()->panel, scene->find("City/B"));
+    expect_level_with_city(*scene);
     EXPECT_EQ(message_of(ahead, "broken"), broken_message);
     EXPECT_EQ(message_of(ahead, "nothere"), "content/scenes/nothere.json: no such file");
     // A failed read is not kept: once the file is mended the scene loads.
