@@ -3,8 +3,8 @@
 // the scene loader and the asset table; engine-internal (game code never sees JSON).
 #pragma once
 
-#include <cstddef>
 #include <atomic>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>

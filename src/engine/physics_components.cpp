@@ -19,7 +19,8 @@ void Collider::set_trigger(bool on) {
 RigidBody* Collider::attached_rigidbody() const {
     if (body_looked_up_ == Scene::components_added()) return body_;
     body_ = nullptr;
-    for (GameObject* o = &game_object(); o && !body_; o = o->parent()) body_ = o->get_component<RigidBody>();
+    for (GameObject* o = &game_object(); o && !body_; o = o->parent())
+        body_ = o->get_component<RigidBody>();
     body_looked_up_ = Scene::components_added();
     return body_;
 }

@@ -116,7 +116,7 @@ void Scene::object_activity_changed(GameObject& object, bool active) {
 
 void Scene::component_enabled_changed(Component& c) {
     if (!live_ || !c.object_->active_in_hierarchy_) return;
-    if (auto* b = dynamic_cast<Behaviour*>(&c)) {
+    if (Behaviour* b = c.as_behaviour()) {
         if (b->enabled())
             keep_running(*b);
         else
@@ -191,9 +191,8 @@ void Scene::fixed_step(double dt) {
     });
     physics_->step(dt);
     // Contacts are dispatched after the step, never from inside Bullet, so a handler may
-    // hide objects or move bodies freely.
-    // Handlers may add or remove colliders, which changes the world's list: deliver from a
-    // copy, kept between steps so that it is not allocated each time.
+    // hide objects or move bodies freely. That changes the world's list of events: deliver
+    // from a copy, kept between steps so that it is not allocated each time.
     contacts_.assign(physics_->events().begin(), physics_->events().end());
     const auto& events = contacts_;
     auto deliver = [](ContactEvent::Kind kind, Collider& self, Collider& other,
