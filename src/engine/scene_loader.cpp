@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <system_error>
 #include <unordered_map>
 #include <vector>
 
@@ -486,15 +487,22 @@ void SceneLoader::preload(const std::vector<std::string>& names) {
         jobs.emplace_back(name, std::move(promise));
     }
     if (jobs.empty()) return;
-    workers_.emplace_back([this, jobs = std::move(jobs)]() mutable {
-        for (auto& [name, promise] : jobs) {
-            try {
-                promise.set_value(read_scene(name, &stop_));
-            } catch (...) {
-                promise.set_exception(std::current_exception());
+    std::vector<std::string> keys;
+    for (const auto& job : jobs) keys.push_back(scene_file(job.first).native());
+    try {
+        workers_.emplace_back([this, jobs = std::move(jobs)]() mutable {
+            for (auto& [name, promise] : jobs) {
+                try {
+                    promise.set_value(read_scene(name, &stop_));
+                } catch (...) {
+                    promise.set_exception(std::current_exception());
+                }
             }
-        }
-    });
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: those scenes are read when they are loaded, as without this.
+        for (const auto& key : keys) reading_.erase(key);
+    }
 }
 
 std::unique_ptr<Scene> SceneLoader::load(Context& ctx, const std::string& name, int build_index) {
