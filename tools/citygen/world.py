@@ -4,8 +4,8 @@ plazas, the railway crossing, the parking lot, and the bus's size.
 The city is a grid of junctions B1..F5 (columns B to F from west to east, rows 1 to 5 from
 south to north), 280 m apart. Column D is the avenue of pick-and-drop level 1, hand-made and
 kept as it stands: it runs north along x = 0 from the parking lot (D0) past toll plaza 4, the
-cross street at z = 200 (row 2), the railway crossing at z = 290 and the cross street at
-z = 480 (row 3). The railway runs east-west between two tunnel mouths, so the avenue is the
+cross street at z = 200 (row 2), the railway crossing at z = 290 and the cross streets at
+z = 480 and 760 (rows 3 and 4) to its arrival at z = 880. The railway runs east-west between two tunnel mouths, so the avenue is the
 only street that crosses it. Traffic keeps to the right; streets have two lanes each way.
 """
 
