@@ -49,6 +49,7 @@ struct Gl {
 
 Gl& gl() {
     static Gl g = [] {
+        cb::one_heap_for_all_threads();  // as the game does before its window
         Gl out;
         out.window = cb::DesktopWindow::open({64, 64, false, false, true}, out.error);
         if (out.window) out.target = std::make_unique<cb::render::OffscreenTarget>(kWidth, kHeight);

@@ -177,7 +177,12 @@ void keep_freed_memory() {
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
 }
 
+void one_heap_for_all_threads() {
+    mallopt(M_ARENA_MAX, 1);
+}
+
 int run_desktop(const Options& o, std::ostream& out, std::ostream& err) {
+    one_heap_for_all_threads();
     keep_freed_memory();
     if (!has_display()) {
         err << "citybus: there is no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set);\n"
@@ -371,6 +376,7 @@ int run_desktop(const Options& o, std::ostream& out, std::ostream& err) {
 }
 
 int run_screenshot(const Options& o, const std::vector<ScriptCommand>* script, std::ostream& out, std::ostream& err) {
+    one_heap_for_all_threads();
     keep_freed_memory();
     std::string error;
     auto window = DesktopWindow::open({o.window_width, o.window_height, false, false, true}, error);

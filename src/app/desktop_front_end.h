@@ -31,5 +31,10 @@ int run_screenshot(const Options& options, const std::vector<ScriptCommand>* scr
 // software renderer allocates its per-frame buffers afresh) stays in the heap instead of
 // going back to the system and being faulted in again, which costs most of a frame.
 void keep_freed_memory();
+// One glibc heap for every thread, set before any thread starts. With the scenes read ahead on
+// a worker in a heap of its own, the level's objects built afterwards lay scattered, and the
+// renderer's walk over them each frame took 2-3 ms more of the main thread (render benchmark,
+// three runs each way).
+void one_heap_for_all_threads();
 
 }  // namespace cb

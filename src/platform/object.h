@@ -184,16 +184,17 @@ private:
     friend class Transform;
     void refresh_active(bool parent_active);
 
-    Scene* scene_;
-    std::string name_;
-    std::string tag_;
+    // What a walk over the tree reads comes first, together in the first cache line.
     bool active_self_ = true;
     bool active_in_hierarchy_ = false;
     bool destroyed_ = false;
-    Transform transform_;
     GameObject* parent_ = nullptr;
     std::vector<GameObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;
+    Scene* scene_;
+    std::string name_;
+    std::string tag_;
+    Transform transform_;
 };
 
 }  // namespace cb
