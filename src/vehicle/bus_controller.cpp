@@ -21,12 +21,12 @@ btQuaternion to_bt(Quat q) {
     return {q.x, q.y, q.z, q.w};
 }
 
-BusSpec design_for(const std::string& layout) {
-    return layout == "tag_axle" ? BusSpec::tag_axle_bus() : BusSpec::city_bus();
+BusDesign design_for(const std::string& layout) {
+    return layout == "tag_axle" ? BusDesign::tag_axle_bus() : BusDesign::city_bus();
 }
 
 // The centre of mass in the bus frame, where the chassis body's origin is.
-Vec3 centre_of_mass(const BusSpec& d) {
+Vec3 centre_of_mass(const BusDesign& d) {
     return {0, d.com_height_m, d.com_z_m};
 }
 
@@ -66,7 +66,7 @@ void BusController::build() {
                                  ": BusController needs a RigidBody and a Collider on its object");
         return;
     }
-    BusSpec design = design_for(layout_);
+    BusDesign design = design_for(layout_);
     design.mass_kg = body_->mass();
     design.top_speed_kmh = top_speed_;
     design.engine_torque_nm = engine_torque_;
@@ -114,7 +114,7 @@ void BusController::fixed_update() {
 // From the transform, which is the chassis's pose after a step and the newer one when code
 // moved the object since.
 Vec3 BusController::origin() const {
-    const BusSpec design = bus_ ? bus_->design() : design_for(layout_);
+    const BusDesign design = bus_ ? bus_->design() : design_for(layout_);
     return transform().position() - transform().rotation() * centre_of_mass(design);
 }
 

@@ -10,7 +10,7 @@ namespace {
 constexpr float kGravity = 9.81f;
 constexpr float kTwoPi = 6.28318530718f;
 
-float unsteered_z(const BusSpec& s) {
+float unsteered_z(const BusDesign& s) {
     float sum = 0;
     int n = 0;
     for (const BusAxle& a : s.axles) {
@@ -23,8 +23,8 @@ float unsteered_z(const BusSpec& s) {
 
 }  // namespace
 
-BusSpec BusSpec::tag_axle_bus() {
-    BusSpec s;
+BusDesign BusDesign::tag_axle_bus() {
+    BusDesign s;
     s.mass_kg = 13500;
     s.com_z_m = -0.7f;
     s.axles = {
@@ -36,7 +36,7 @@ BusSpec BusSpec::tag_axle_bus() {
     return s;
 }
 
-float BusSpec::wheelbase_m() const {
+float BusDesign::wheelbase_m() const {
     float front = 0;
     bool any = false;
     for (const BusAxle& a : axles) {
@@ -50,7 +50,7 @@ float BusSpec::wheelbase_m() const {
 // Each axle's load is the equal share plus a linear term in its position, the least uneven
 // split that balances the weight about the centre of mass. For two axles this is the lever
 // rule; for more it stands in for a load that a real bus would set with its air springs.
-std::vector<float> BusSpec::axle_load_shares() const {
+std::vector<float> BusDesign::axle_load_shares() const {
     std::vector<float> shares(axles.size(), 0.0f);
     if (axles.empty()) return shares;
     float n = static_cast<float>(axles.size());
@@ -65,7 +65,7 @@ std::vector<float> BusSpec::axle_load_shares() const {
     return shares;
 }
 
-std::string BusSpec::problem() const {
+std::string BusDesign::problem() const {
     const std::pair<const char*, float> numbers[] = {
         {"mass_kg", mass_kg},
         {"length_m", length_m},

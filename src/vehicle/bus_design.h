@@ -20,7 +20,7 @@ struct BusAxle {
     bool handbrake = false;  // the parking brake acts on this axle
 };
 
-struct BusSpec {
+struct BusDesign {
     // Body. The collision box runs from the ground clearance up to the full height.
     float mass_kg = 12000;
     float length_m = 12.0f;
@@ -80,9 +80,9 @@ struct BusSpec {
     float idle_rpm = 650;
     float max_rpm = 2300;
 
-    static BusSpec city_bus() { return {}; }
+    static BusDesign city_bus() { return {}; }
     // A 12 m bus with a trailing tag axle behind the driven one: six wheels.
-    static BusSpec tag_axle_bus();
+    static BusDesign tag_axle_bus();
 
     // From the foremost steered axle to the middle of the unsteered ones.
     float wheelbase_m() const;

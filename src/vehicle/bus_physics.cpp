@@ -112,7 +112,7 @@ class BusPhysics::Action : public btActionInterface {
     BusPhysics& bus_;
 };
 
-BusPhysics::BusPhysics(btDiscreteDynamicsWorld& world, const BusSpec& design,
+BusPhysics::BusPhysics(btDiscreteDynamicsWorld& world, const BusDesign& design,
                        const btTransform& start)
     : world_(world), design_(design) {
     if (std::string problem = design.problem(); !problem.empty())

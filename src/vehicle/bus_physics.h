@@ -52,7 +52,7 @@ class BusPhysics {
     // Builds the chassis and wheels from `design` with the bus origin at `start` and adds them
     // to `world`. Throws std::invalid_argument naming the problem when the design is unusable
     // or `start` is not finite. `world` must outlive the bus.
-    BusPhysics(btDiscreteDynamicsWorld& world, const BusSpec& design, const btTransform& start);
+    BusPhysics(btDiscreteDynamicsWorld& world, const BusDesign& design, const btTransform& start);
     ~BusPhysics();
     BusPhysics(const BusPhysics&) = delete;
     BusPhysics& operator=(const BusPhysics&) = delete;
@@ -112,7 +112,7 @@ class BusPhysics {
     // True while the standstill hold has the bus.
     bool holding() const { return holding_; }
 
-    const BusSpec& design() const { return design_; }
+    const BusDesign& design() const { return design_; }
     // The chassis, for the engine's contact bookkeeping. Do not change its mass, flags or
     // shape; use freeze() and the placement calls.
     btRigidBody& body() { return *body_; }
@@ -129,7 +129,7 @@ class BusPhysics {
     void update_rpm(float dt);
 
     btDiscreteDynamicsWorld& world_;
-    BusSpec design_;
+    BusDesign design_;
     std::vector<float> axle_shares_;
     std::unique_ptr<btCollisionShape> box_;
     std::unique_ptr<btCompoundShape> shape_;

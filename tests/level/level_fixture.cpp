@@ -93,7 +93,7 @@ GameObject& sound(Scene& s, GameObject* parent, std::string name, bool while_sho
 
 // A marker stands where the bus's centre of mass goes for its origin to be on `road`.
 void marker_at(GameObject& m, Vec3 road, float yaw) {
-    BusSpec d = BusSpec::city_bus();
+    BusDesign d = BusDesign::city_bus();
     Quat q = Quat::angle_axis(yaw, Vec3::up());
     m.transform().set_position(road + q * Vec3{0, d.com_height_m, d.com_z_m});
     m.transform().set_rotation(q);

@@ -103,7 +103,7 @@ TEST_F(BusControllerTest, TheObjectFollowsTheChassisAndTheCameraTargetMoves) {
     Vec3 o = bus().origin();
     EXPECT_GT(o.z, 10) << "drove ahead along +Z";
     EXPECT_NEAR(o.x, 0, 0.5f);
-    EXPECT_NEAR(bus_object().transform().position().y, BusSpec::city_bus().com_height_m, 0.1f);
+    EXPECT_NEAR(bus_object().transform().position().y, BusDesign::city_bus().com_height_m, 0.1f);
 }
 
 TEST_F(BusControllerTest, FrozenItStopsDeadAndNothingPushesIt) {

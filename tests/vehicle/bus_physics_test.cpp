@@ -56,7 +56,7 @@ float wheel_steer_deg(const BusPhysics& bus, int wheel) {
 
 // Leading edge of the bus's body along `normal`: the largest of its eight corners.
 float leading_edge(const BusPhysics& bus, const btVector3& normal) {
-    const BusSpec& s = bus.design();
+    const BusDesign& s = bus.design();
     const btTransform t = bus.transform();
     float best = -std::numeric_limits<float>::infinity();
     for (float x : {-0.5f * s.width_m, 0.5f * s.width_m})
@@ -70,7 +70,7 @@ float leading_edge(const BusPhysics& bus, const btVector3& normal) {
 
 struct RestCase {
     const char* name;
-    BusSpec design;
+    BusDesign design;
     float slope_deg;  // + falls away ahead of the bus
     btVector3 start;
     bool engine_running;
@@ -108,17 +108,17 @@ TEST_P(StandingStill, StaysPutForThirtySeconds) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, StandingStill,
     ::testing::Values(
-        RestCase{"flat_engine_off", BusSpec::city_bus(), 0, {0, 0, 0}, false, 0},
-        RestCase{"flat_idling_in_drive", BusSpec::city_bus(), 0, {0, 0, 0}, true, 0},
-        RestCase{"flat_idling_in_reverse", BusSpec::city_bus(), 0, {0, 0, 0}, true, 2},
-        RestCase{"flat_neutral", BusSpec::city_bus(), 0, {0, 0, 0}, true, 1},
+        RestCase{"flat_engine_off", BusDesign::city_bus(), 0, {0, 0, 0}, false, 0},
+        RestCase{"flat_idling_in_drive", BusDesign::city_bus(), 0, {0, 0, 0}, true, 0},
+        RestCase{"flat_idling_in_reverse", BusDesign::city_bus(), 0, {0, 0, 0}, true, 2},
+        RestCase{"flat_neutral", BusDesign::city_bus(), 0, {0, 0, 0}, true, 1},
         // Far out on one big road box, where Bullet's own ray test loses the road.
-        RestCase{"far_from_origin", BusSpec::city_bus(), 0, {1200, 0, 1500}, true, 0},
-        RestCase{"downhill_6deg", BusSpec::city_bus(), 6, {0, 0, 0}, true, 0},
-        RestCase{"uphill_6deg", BusSpec::city_bus(), -6, {0, 0, 0}, true, 0},
-        RestCase{"uphill_15deg_neutral", BusSpec::city_bus(), -15, {0, 0, 0}, true, 1},
-        RestCase{"six_wheels_flat", BusSpec::tag_axle_bus(), 0, {0, 0, 0}, false, 0},
-        RestCase{"six_wheels_downhill_10deg", BusSpec::tag_axle_bus(), 10, {0, 0, 0}, true, 0}),
+        RestCase{"far_from_origin", BusDesign::city_bus(), 0, {1200, 0, 1500}, true, 0},
+        RestCase{"downhill_6deg", BusDesign::city_bus(), 6, {0, 0, 0}, true, 0},
+        RestCase{"uphill_6deg", BusDesign::city_bus(), -6, {0, 0, 0}, true, 0},
+        RestCase{"uphill_15deg_neutral", BusDesign::city_bus(), -15, {0, 0, 0}, true, 1},
+        RestCase{"six_wheels_flat", BusDesign::tag_axle_bus(), 0, {0, 0, 0}, false, 0},
+        RestCase{"six_wheels_downhill_10deg", BusDesign::tag_axle_bus(), 10, {0, 0, 0}, true, 0}),
     case_name<RestCase>);
 
 // --- Driving --------------------------------------------------------------------------------
@@ -470,7 +470,7 @@ TEST(BusWheels, StandOnTheRoadNotOnTriggerVolumes) {
 
 TEST(BusWheels, CountAndOrderFollowTheAxles) {
     BusWorld w;
-    BusPhysics& bus = w.add_bus(BusSpec::tag_axle_bus());
+    BusPhysics& bus = w.add_bus(BusDesign::tag_axle_bus());
     ASSERT_EQ(bus.wheel_count(), 6);
     const btTransform t = bus.transform();
     for (int i = 0; i < 6; ++i) {
@@ -678,7 +678,7 @@ TEST(BusInputs, AreClampedAndNonFiniteReadsAsZero) {
 
 TEST(BusDesignCheck, ConstructorNamesTheProblem) {
     BusWorld w;
-    BusSpec broken;
+    BusDesign broken;
     broken.mass_kg = 0;
     try {
         BusPhysics bus(w.world, broken, btTransform::getIdentity());
@@ -690,7 +690,7 @@ TEST(BusDesignCheck, ConstructorNamesTheProblem) {
 
     btTransform nowhere = btTransform::getIdentity();
     nowhere.setOrigin(btVector3(std::numeric_limits<float>::quiet_NaN(), 0, 0));
-    EXPECT_THROW(BusPhysics(w.world, BusSpec::city_bus(), nowhere), std::invalid_argument);
+    EXPECT_THROW(BusPhysics(w.world, BusDesign::city_bus(), nowhere), std::invalid_argument);
 }
 
 }  // namespace

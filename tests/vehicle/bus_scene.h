@@ -21,7 +21,7 @@ struct BusScene {
 
         GameObject& bus = s.create_object("Bus");
         bus.set_tag("Player");
-        BusSpec d = BusSpec::city_bus();
+        BusDesign d = BusDesign::city_bus();
         bus.transform().set_position(road + Vec3{0, d.com_height_m, d.com_z_m});
         RigidBody& body = s.add<RigidBody>(bus);
         struct Mass final : FieldVisitor {

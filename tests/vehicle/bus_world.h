@@ -48,10 +48,10 @@ class BusWorld {
     }
 
     // The bus at the origin on the ground, facing along the ground's +Z.
-    BusPhysics& add_bus(const BusSpec& design = BusSpec::city_bus()) {
+    BusPhysics& add_bus(const BusDesign& design = BusDesign::city_bus()) {
         return add_bus(design, btTransform(tilt_, btVector3(0, 0, 0)));
     }
-    BusPhysics& add_bus(const BusSpec& design, const btTransform& start) {
+    BusPhysics& add_bus(const BusDesign& design, const btTransform& start) {
         bus = std::make_unique<BusPhysics>(world, design, start);
         return *bus;
     }
