@@ -150,10 +150,11 @@ void Scene::keep_running(Behaviour& b) {
     ++running_changes_;
 }
 
-void Scene::purge_running() {
+template <class Gone>
+void Scene::purge_running(Gone&& gone) {
     running_stale_ = false;
-    std::erase_if(running_, [](Behaviour* b) {
-        if (b->is_active_and_enabled()) return false;
+    std::erase_if(running_, [&](Behaviour* b) {
+        if (!gone(*b) && b->is_active_and_enabled()) return false;
         b->in_running_ = false;
         return true;
     });
@@ -277,7 +278,7 @@ void Scene::destroy_now(GameObject& o) {
 
 void Scene::flush_destroyed() {
     if (!has_destroyed_) {
-        if (running_stale_) purge_running();
+        if (running_stale_) purge_running([](const Behaviour&) { return false; });
         return;
     }
     has_destroyed_ = false;
@@ -301,13 +302,7 @@ void Scene::flush_destroyed() {
     }
     scheduler_->collect();
     auto is_done = [&](GameObject* o) { return done.count(o) != 0; };
-    std::erase_if(running_, [&](Behaviour* b) {
-        if (!is_done(&b->game_object()) && b->is_active_and_enabled()) return false;
-        b->in_running_ = false;
-        return true;
-    });
-    running_stale_ = false;
-    ++running_changes_;
+    purge_running([&](const Behaviour& b) { return is_done(&b.game_object()); });
     std::erase_if(roots_, is_done);
     for (auto& o : objects_)
         if (!is_done(o.get())) std::erase_if(o->children_, is_done);

@@ -98,7 +98,9 @@ private:
     // on every pass cost more than the work of the ones that run.
     void keep_running(Behaviour& b);
     static bool order_before(std::uint64_t order, const Behaviour* b);
-    void purge_running();
+    // Drops what stopped running, and the behaviours `gone` names (destroyed with their object).
+    template <class Gone>
+    void purge_running(Gone&& gone);
     template <class Hook>
     void each_running(Hook&& hook);
 
