@@ -128,8 +128,8 @@ class RawTwin {
             if (const btRigidBody* r = btRigidBody::upcast(o)) {
                 const btScalar inv = r->getInvMass();
                 btRigidBody::btRigidBodyConstructionInfo info(
-                    inv > 0 ? 1 / inv : 0, nullptr, const_cast<btCollisionShape*>(r->getCollisionShape()),
-                    r->getLocalInertia());
+                    inv > 0 ? 1 / inv : 0, nullptr,
+                    const_cast<btCollisionShape*>(r->getCollisionShape()), r->getLocalInertia());
                 auto body = std::make_unique<btRigidBody>(info);
                 body->setDamping(r->getLinearDamping(), r->getAngularDamping());
                 body->setLinearVelocity(r->getLinearVelocity());
@@ -145,7 +145,8 @@ class RawTwin {
             copy->setUserIndex(o->getUserIndex());
             copy->setUserPointer(o->getUserPointer());
             if (auto* body = btRigidBody::upcast(copy.get()))
-                world_.addRigidBody(body, proxy->m_collisionFilterGroup, proxy->m_collisionFilterMask);
+                world_.addRigidBody(body, proxy->m_collisionFilterGroup,
+                                    proxy->m_collisionFilterMask);
             else
                 world_.addCollisionObject(copy.get(), proxy->m_collisionFilterGroup,
                                           proxy->m_collisionFilterMask);

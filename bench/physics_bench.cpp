@@ -30,7 +30,7 @@ constexpr double kStep = 0.02;
 constexpr int kWarmUpSteps = 50;
 
 class EngineStreet {
-public:
+  public:
     EngineStreet() : fixture_({{"street", [](Scene& s) { Street::build(s); }}}) {
         fixture_.start();
         for (int i = 0; i < Street::kMovers; ++i)
@@ -47,14 +47,14 @@ public:
         return w.events().size();
     }
 
-private:
+  private:
     test::SceneFixture fixture_;
     std::vector<Transform*> movers_;
     long step_ = 0;
 };
 
 class RawStreet {
-public:
+  public:
     RawStreet() {
         namespace g = physics_group;
         world_.setGravity({0, -9.81f, 0});
@@ -93,7 +93,7 @@ public:
         return cb::bench::touching_pairs(dispatcher_);
     }
 
-private:
+  private:
     btBoxShape& shape(Vec3 size) {
         shapes_.push_back(std::make_unique<btBoxShape>(btVector3(size.x, size.y, size.z) * 0.5f));
         return *shapes_.back();

@@ -26,10 +26,10 @@
 #include "../tests/engine/fixture.h"
 #include "../tests/engine/temp_dir.h"
 #include "app/app.h"
-#include "app/headless.h"
-#include "app/script.h"
 #include "app/desktop_front_end.h"
 #include "app/desktop_window.h"
+#include "app/headless.h"
+#include "app/script.h"
 #include "platform/camera.h"
 #include "platform/mesh.h"
 #include "platform/ui.h"
@@ -93,8 +93,9 @@ struct Palette {
         bus.color = {0.95f, 0.75f, 0.1f, 1};
         glass.color = {0.5f, 0.7f, 0.9f, 0.6f};
         glass.transparent = true;
-        const cb::Color tones[] = {{0.8f, 0.75f, 0.7f, 1}, {0.6f, 0.65f, 0.7f, 1}, {0.85f, 0.55f, 0.45f, 1},
-                                   {0.9f, 0.9f, 0.85f, 1}, {0.5f, 0.55f, 0.6f, 1}, {0.75f, 0.7f, 0.55f, 1}};
+        const cb::Color tones[] = {{0.8f, 0.75f, 0.7f, 1},   {0.6f, 0.65f, 0.7f, 1},
+                                   {0.85f, 0.55f, 0.45f, 1}, {0.9f, 0.9f, 0.85f, 1},
+                                   {0.5f, 0.55f, 0.6f, 1},   {0.75f, 0.7f, 0.55f, 1}};
         for (auto c : tones) {
             buildings.emplace_back();
             buildings.back().color = c;
@@ -121,7 +122,8 @@ cb::GameObject& box(cb::Scene& s, const char* shape, cb::Material* m, cb::Vec3 a
 void hud(cb::Scene& s, Palette& p) {
     auto& c = s.create_object("hud");
     s.add<cb::Canvas>(c);
-    auto element = [&](cb::Vec2 anchor, cb::Vec2 pos, cb::Vec2 size, cb::Sprite* sprite, const char* text, bool button) {
+    auto element = [&](cb::Vec2 anchor, cb::Vec2 pos, cb::Vec2 size, cb::Sprite* sprite,
+                       const char* text, bool button) {
         auto& o = s.create_object("e", &c);
         auto& r = s.add<cb::Rect>(o);
         r.anchor_min = r.anchor_max = anchor;
@@ -143,7 +145,9 @@ void hud(cb::Scene& s, Palette& p) {
     };
     element({1, 0}, {-120, 140}, {140, 220}, &p.pedal, nullptr, true);
     element({1, 0}, {-280, 110}, {130, 160}, &p.pedal, nullptr, true);
-    element({0, 0}, {200, 200}, {300, 300}, &p.wheel, nullptr, false)->get_component<cb::Rect>()->rotation = 25;
+    element({0, 0}, {200, 200}, {300, 300}, &p.wheel, nullptr, false)
+        ->get_component<cb::Rect>()
+        ->rotation = 25;
     const char* names[] = {"START", "HORN", "LIGHT", "CAM", "MIRROR", "PAUSE"};
     for (int i = 0; i < 6; ++i)
         element({1, 1}, {-90.0f - i * 150.0f, -70}, {130, 70}, &p.button, names[i], true);
@@ -159,12 +163,14 @@ void city(cb::Scene& s, Palette& p, int blocks) {
     for (int bx = 0; bx < blocks; ++bx)
         for (int bz = 0; bz < blocks; ++bz) {
             float x0 = bx * (block + street), z0 = bz * (block + street);
-            box(s, "plane", &p.road, {x0 - street / 2, 0.02f, z0 + block / 2}, {street, 1, block + street});
+            box(s, "plane", &p.road, {x0 - street / 2, 0.02f, z0 + block / 2},
+                {street, 1, block + street});
             for (int k = 0; k < 4; ++k)
                 for (int side = 0; side < 2; ++side) {
                     float h = 6.0f + static_cast<float>((n * 7919) % 23);
                     float along = 5 + k * 10.0f;
-                    cb::Vec3 at = side ? cb::Vec3{x0 + along, h / 2, z0 + 5} : cb::Vec3{x0 + 5, h / 2, z0 + along};
+                    cb::Vec3 at = side ? cb::Vec3{x0 + along, h / 2, z0 + 5}
+                                       : cb::Vec3{x0 + 5, h / 2, z0 + along};
                     box(s, "box", &p.buildings[static_cast<std::size_t>(n % 6)], at, {8, h, 8});
                     ++n;
                 }
@@ -186,8 +192,8 @@ void bus(cb::Scene& s, Palette& p, cb::GameObject*& out) {
         }
 }
 
-void run_frames(benchmark::State& state, cb::Runtime& rt, cb::render::Renderer& r, cb::GameObject* bus,
-                cb::GameObject* cam, double* frame_seconds) {
+void run_frames(benchmark::State& state, cb::Runtime& rt, cb::render::Renderer& r,
+                cb::GameObject* bus, cb::GameObject* cam, double* frame_seconds) {
     rt.input_state().screen = {kWidth, kHeight};
     float z = 30;
     auto frame = [&] {
@@ -205,9 +211,11 @@ void run_frames(benchmark::State& state, cb::Runtime& rt, cb::render::Renderer& 
     double cpu_start = cpu_seconds();
     for (auto _ : state) frame();
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.counters["cpu_ms"] = (cpu_seconds() - cpu_start) * 1000 / static_cast<double>(state.iterations());
+    state.counters["cpu_ms"] =
+        (cpu_seconds() - cpu_start) * 1000 / static_cast<double>(state.iterations());
     if (frame_seconds) *frame_seconds = secs / static_cast<double>(state.iterations());
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["peak_MB"] = peak_mb();
     state.counters["meshes"] = r.stats().meshes;
     state.counters["drawn"] = r.stats().drawn;
@@ -228,7 +236,8 @@ void BM_RenderSkyAndHud(benchmark::State& state) {
                                }}});
     f.start();
     cb::render::Renderer r(CITYBUS_CONTENT_DIR, {});
-    run_frames(state, *f.runtime, r, nullptr, cam, state.range(0) ? &baseline_frame_seconds : nullptr);
+    run_frames(state, *f.runtime, r, nullptr, cam,
+               state.range(0) ? &baseline_frame_seconds : nullptr);
 }
 
 void BM_RenderCity(benchmark::State& state) {
@@ -264,7 +273,8 @@ void BM_RenderGameplayLevel(benchmark::State& state) {
     cb::Headless headless(o, out, err);
     // Into pick-and-drop level 1 the way a player comes, with the engine running.
     auto script = cb::parse_script(
-        "consent accept\nwait 7.1\npress startgamee.play\nwait 7.1\nlevel pk 1\nexpect scene == gameplay\n"
+        "consent accept\nwait 7.1\npress startgamee.play\nwait 7.1\nlevel pk 1\nexpect scene == "
+        "gameplay\n"
         "wait 1\npress gameplay.startbus\nwait 2.5\n");
     bool ran = false;
     headless.at_end = [&](cb::App& app) {
@@ -281,8 +291,10 @@ void BM_RenderGameplayLevel(benchmark::State& state) {
         for (int i = 0; i < 5; ++i) frame();
         double cpu_start = cpu_seconds();
         for (auto _ : state) frame();
-        state.counters["cpu_ms"] = (cpu_seconds() - cpu_start) * 1000 / static_cast<double>(state.iterations());
-        state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+        state.counters["cpu_ms"] =
+            (cpu_seconds() - cpu_start) * 1000 / static_cast<double>(state.iterations());
+        state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                   benchmark::Counter::kIsRate);
         state.counters["peak_MB"] = peak_mb();
         state.counters["meshes"] = r.stats().meshes;
         state.counters["drawn"] = r.stats().drawn;
@@ -290,12 +302,18 @@ void BM_RenderGameplayLevel(benchmark::State& state) {
         ran = true;
     };
     int status = headless.run(std::get<std::vector<cb::ScriptCommand>>(script));
-    if (!ran || status != 0) state.SkipWithError(("the level did not come up: " + err.str()).c_str());
+    if (!ran || status != 0)
+        state.SkipWithError(("the level did not come up: " + err.str()).c_str());
 }
 
 }  // namespace
 
-BENCHMARK(BM_RenderSkyAndHud)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_RenderSkyAndHud)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3);
 BENCHMARK(BM_RenderCity)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
 BENCHMARK(BM_RenderGameplayLevel)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
 

@@ -4,15 +4,14 @@
 // references. The counters give milliseconds per load and the ratio to the parse baseline
 // measured in the same run; the cached load is what every scene change after the first pays.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
-#include <unistd.h>
-
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "engine/json_fields.h"
 #include "engine/memory_store.h"
@@ -27,7 +26,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 class Spotter final : public cb::Behaviour {
-public:
+  public:
     static constexpr const char* kTypeName = "Spotter";
     cb::GameObject* target = nullptr;
     cb::BoxCollider* box = nullptr;

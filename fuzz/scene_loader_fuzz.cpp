@@ -20,7 +20,7 @@ namespace {
 
 // A behaviour with a field of every kind, nested lists included, and two handlers.
 class Probe final : public cb::Behaviour {
-public:
+  public:
     static constexpr const char* kTypeName = "Probe";
     cb::GameObject* target = nullptr;
     cb::Animator* anim = nullptr;

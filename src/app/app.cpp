@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <fstream>
-
 #include <nlohmann/json.hpp>
 
 #include "app/game_registry.h"
@@ -70,25 +69,28 @@ App::App(const AppPaths& paths, Environment& env, std::function<void(const std::
     RuntimeServices services;
     services.store = store_.get();
     services.commit_store = [this] { store_->commit(); };
-    runtime_ = std::make_unique<Runtime>(
-        settings.scenes, services, [this](Runtime& rt, const std::string& name, int index) {
-            return loader_->load(rt, name, index);
-        });
+    runtime_ = std::make_unique<Runtime>(settings.scenes, services,
+                                         [this](Runtime& rt, const std::string& name, int index) {
+                                             return loader_->load(rt, name, index);
+                                         });
     for (auto& [k, v] : settings.values) runtime_->set_setting(k, v);
     if (trace)
         runtime_->trace = [this, trace = std::move(trace)](const std::string& what) {
             char stamp[64];
             const Time& t = runtime_->time();
-            std::snprintf(stamp, sizeof stamp, "[game %8.3f | real %8.3f] ", t.time(), t.real_time());
+            std::snprintf(stamp, sizeof stamp, "[game %8.3f | real %8.3f] ", t.time(),
+                          t.real_time());
             trace(stamp + what);
         };
 
-    loader_ = std::make_unique<SceneLoader>(*registry_, runtime_->asset_library(), paths.content_dir);
+    loader_ =
+        std::make_unique<SceneLoader>(*registry_, runtime_->asset_library(), paths.content_dir);
     loader_->load_assets(paths.content_dir / "assets.json");
 
     const Time& time = runtime_->time();
     consent_ = std::make_unique<SimConsent>(time, paths.data_dir / "consent.json", env.consent);
-    ad_sdk_ = std::make_unique<SimAdSdk>(time, env.ads, [this] { return consent_->personalised(); });
+    ad_sdk_ =
+        std::make_unique<SimAdSdk>(time, env.ads, [this] { return consent_->personalised(); });
     // The services must exist before the runtime hands them out.
     services.ad_sdk = ad_sdk_.get();
     services.consent = consent_.get();
@@ -99,12 +101,14 @@ App::App(const AppPaths& paths, Environment& env, std::function<void(const std::
     runtime_->set_services(services);
 
     ad_sdk_->set_listener([this](const SimAdRecord& r) {
-        if (runtime_->trace) runtime_->trace("ad " + r.operation + (r.unit.empty() ? "" : " " + r.unit) +
-                                             (r.detail.empty() ? "" : " " + r.detail) +
-                                             (r.personalised ? "" : " (non-personalised)"));
+        if (runtime_->trace)
+            runtime_->trace("ad " + r.operation + (r.unit.empty() ? "" : " " + r.unit) +
+                            (r.detail.empty() ? "" : " " + r.detail) +
+                            (r.personalised ? "" : " (non-personalised)"));
     });
     consent_->set_listener([this](const SimConsentRecord& r) {
-        if (runtime_->trace) runtime_->trace("consent " + r.operation + (r.detail.empty() ? "" : " " + r.detail));
+        if (runtime_->trace)
+            runtime_->trace("consent " + r.operation + (r.detail.empty() ? "" : " " + r.detail));
     });
     for (auto& m : log_before_runtime) runtime_->device().log_error(m);
     if (!consent_->file_error().empty()) runtime_->device().log_error(consent_->file_error());
@@ -121,7 +125,9 @@ App::~App() {
     reset_game_singletons();
 }
 
-Store& App::store() { return *store_; }
+Store& App::store() {
+    return *store_;
+}
 
 void App::start() {
     if (started_) return;

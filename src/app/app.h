@@ -37,7 +37,7 @@ struct AppPaths {
 std::vector<std::filesystem::path> game_files(const std::filesystem::path& data_dir);
 
 class App {
-public:
+  public:
     // Throws ContentError when the content cannot be read. `trace` gets each trace line,
     // stamped with the game and real time.
     App(const AppPaths& paths, Environment& env, std::function<void(const std::string&)> trace);
@@ -58,7 +58,7 @@ public:
     Store& store();
     SceneLoader& loader() { return *loader_; }
 
-private:
+  private:
     Environment& env_;
     std::unique_ptr<SqliteStore> store_;
     std::unique_ptr<SimConsent> consent_;

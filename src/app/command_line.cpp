@@ -39,7 +39,8 @@ script or content file.
 }
 
 std::filesystem::path default_data_dir() {
-    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::filesystem::path(x) / "citybus";
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x)
+        return std::filesystem::path(x) / "citybus";
     if (const char* h = std::getenv("HOME"); h && *h)
         return std::filesystem::path(h) / ".local" / "share" / "citybus";
     return std::filesystem::current_path() / "citybus-data";
@@ -108,7 +109,8 @@ std::variant<Options, std::string> parse_command_line(const std::vector<std::str
             return "unknown option \"" + a + "\" (see citybus --help)";
         }
     }
-    if (o.screenshot && o.headless) return "--screenshot draws with the desktop front-end; leave out --headless";
+    if (o.screenshot && o.headless)
+        return "--screenshot draws with the desktop front-end; leave out --headless";
     // A script drives the game without a player: it runs headless, or offscreen for a screenshot.
     if (o.script && !o.screenshot) o.headless = true;
     return o;

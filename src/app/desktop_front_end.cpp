@@ -1,5 +1,6 @@
 #include "app/desktop_front_end.h"
 
+#include <SDL2/SDL.h>
 #include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,8 +13,6 @@
 #include <optional>
 #include <string_view>
 #include <thread>
-
-#include <SDL2/SDL.h>
 
 #include "app/app.h"
 #include "app/autopilot.h"
@@ -44,9 +43,8 @@ using SteadyClock = std::chrono::steady_clock;
 // panel's resume, else the pause button; in the menu the way back from the panel shown,
 // and from the main panel the exit question (as a phone's back button does).
 constexpr std::string_view kBackHandlers[] = {
-    "gameplay.resume",      "gameplay.pause",        "mainmanu.exittomain",
-    "mainmanu.cartomain",   "mainmanu.modetocar",    "mainmanu.picktomode",
-    "mainmanu.parkingtomode", "mainmanu.maintoexit",
+    "gameplay.resume",    "gameplay.pause",      "mainmanu.exittomain",    "mainmanu.cartomain",
+    "mainmanu.modetocar", "mainmanu.picktomode", "mainmanu.parkingtomode", "mainmanu.maintoexit",
 };
 // The pointer ids of taps the front-end makes for keys; the mouse is 0, fingers 1 and up.
 constexpr int kKeyPointer = 90;
@@ -75,7 +73,7 @@ Button* find_button(Runtime& rt, std::string_view handler) {
 
 // Reads a behaviour's string field by name.
 class StringField final : public FieldVisitor {
-public:
+  public:
     explicit StringField(std::string_view name) : name_(name) {}
     void visit(std::string_view name, FieldRef ref) override {
         if (name == name_)
@@ -83,7 +81,7 @@ public:
     }
     std::string value;
 
-private:
+  private:
     std::string_view name_;
 };
 
@@ -120,7 +118,7 @@ void go_back(Runtime& rt) {
 
 // Notices scene loads through the runtime's trace, keeping what the trace did before.
 class SceneWatch {
-public:
+  public:
     void attach(Runtime& rt) {
         auto inner = std::move(rt.trace);
         rt.trace = [this, inner = std::move(inner)](const std::string& what) {
@@ -130,25 +128,26 @@ public:
     }
     bool take() { return std::exchange(loaded_, false); }
 
-private:
+  private:
     bool loaded_ = false;
 };
 
 // Opens a web address in the desktop's browser, without a shell between.
 class UrlOpener {
-public:
+  public:
     void open(const std::string& url) {
         reap();
         std::string prog = "xdg-open";
         char* argv[] = {prog.data(), const_cast<char*>(url.c_str()), nullptr};
         pid_t pid = 0;
-        if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) == 0) children_.push_back(pid);
+        if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) == 0)
+            children_.push_back(pid);
     }
     void reap() {
         std::erase_if(children_, [](pid_t p) { return waitpid(p, nullptr, WNOHANG) != 0; });
     }
 
-private:
+  private:
     std::vector<pid_t> children_;
 };
 
@@ -185,12 +184,14 @@ int run_desktop(const Options& o, std::ostream& out, std::ostream& err) {
     one_heap_for_all_threads();
     keep_freed_memory();
     if (!has_display()) {
-        err << "citybus: there is no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set);\n"
+        err << "citybus: there is no display to open a window on (DISPLAY and WAYLAND_DISPLAY are "
+               "not set);\n"
                "run with --headless, or draw offscreen with --screenshot FILE.png\n";
         return 2;
     }
     std::string error;
-    auto window = DesktopWindow::open({o.window_width, o.window_height, o.fullscreen, o.vsync, false}, error);
+    auto window =
+        DesktopWindow::open({o.window_width, o.window_height, o.fullscreen, o.vsync, false}, error);
     if (!window) {
         err << "citybus: " << error << '\n';
         return 2;
@@ -216,8 +217,10 @@ int run_desktop(const Options& o, std::ostream& out, std::ostream& err) {
     try {
         app = std::make_unique<App>(paths, env, [&](const std::string& what) {
             if (what.rfind("scene ", 0) == 0) loaded = true;
-            if (o.trace) out << what << std::endl;
-            else if (what.rfind("error ", 0) == 0) err << "citybus: " << what.substr(6) << '\n';
+            if (o.trace)
+                out << what << std::endl;
+            else if (what.rfind("error ", 0) == 0)
+                err << "citybus: " << what.substr(6) << '\n';
         });
     } catch (const ContentError& e) {
         err << "content error: " << e.what() << '\n';
@@ -264,24 +267,34 @@ int run_desktop(const Options& o, std::ostream& out, std::ostream& err) {
         while (SDL_PollEvent(&e)) {
             bool taken = false;
             switch (e.type) {
-                case SDL_QUIT: running = false; break;
+                case SDL_QUIT:
+                    running = false;
+                    break;
                 case SDL_WINDOWEVENT:
                     switch (e.window.event) {
                         case SDL_WINDOWEVENT_FOCUS_LOST:
                             focused = false;
                             input.release_all(rt);
                             break;
-                        case SDL_WINDOWEVENT_FOCUS_GAINED: focused = true; break;
-                        case SDL_WINDOWEVENT_MINIMIZED: minimized = true; break;
+                        case SDL_WINDOWEVENT_FOCUS_GAINED:
+                            focused = true;
+                            break;
+                        case SDL_WINDOWEVENT_MINIMIZED:
+                            minimized = true;
+                            break;
                         case SDL_WINDOWEVENT_RESTORED:
-                        case SDL_WINDOWEVENT_MAXIMIZED: minimized = false; break;
-                        default: break;
+                        case SDL_WINDOWEVENT_MAXIMIZED:
+                            minimized = false;
+                            break;
+                        default:
+                            break;
                     }
                     break;
                 case SDL_KEYDOWN:
                     if (e.key.repeat) break;
                     if (e.key.keysym.scancode == SDL_SCANCODE_F11) window->toggle_fullscreen();
-                    if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE && !overlay.escape() && !overlay.blocking())
+                    if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE && !overlay.escape() &&
+                        !overlay.blocking())
                         go_back(rt);
                     if (e.key.keysym.scancode == SDL_SCANCODE_H && !overlay.blocking() && !horn_at)
                         if (GameObject* horn = find_hold_control(rt, kHornHandler)) {
@@ -298,14 +311,16 @@ int run_desktop(const Options& o, std::ostream& out, std::ostream& err) {
                 case SDL_MOUSEBUTTONDOWN:
                     if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
                         Vec2 p;
-                        window->to_pixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y), p.x, p.y);
+                        window->to_pixels(static_cast<float>(e.button.x),
+                                          static_cast<float>(e.button.y), p.x, p.y);
                         taken = overlay_mouse = overlay.pointer_down(p, screen);
                     }
                     break;
                 case SDL_MOUSEBUTTONUP:
                     if (overlay_mouse && e.button.button == SDL_BUTTON_LEFT) {
                         Vec2 p;
-                        window->to_pixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y), p.x, p.y);
+                        window->to_pixels(static_cast<float>(e.button.x),
+                                          static_cast<float>(e.button.y), p.x, p.y);
                         overlay.pointer_up(p, screen);
                         overlay_mouse = false;
                         taken = true;
@@ -320,18 +335,21 @@ int run_desktop(const Options& o, std::ostream& out, std::ostream& err) {
                     break;
                 }
                 case SDL_FINGERUP:
-                    if (auto it = std::find(overlay_fingers.begin(), overlay_fingers.end(), e.tfinger.fingerId);
+                    if (auto it = std::find(overlay_fingers.begin(), overlay_fingers.end(),
+                                            e.tfinger.fingerId);
                         it != overlay_fingers.end()) {
-                        overlay.pointer_up({e.tfinger.x * screen.x, (1 - e.tfinger.y) * screen.y}, screen);
+                        overlay.pointer_up({e.tfinger.x * screen.x, (1 - e.tfinger.y) * screen.y},
+                                           screen);
                         overlay_fingers.erase(it);
                         taken = true;
                     }
                     break;
                 case SDL_FINGERMOTION:
-                    taken = std::find(overlay_fingers.begin(), overlay_fingers.end(), e.tfinger.fingerId) !=
-                            overlay_fingers.end();
+                    taken = std::find(overlay_fingers.begin(), overlay_fingers.end(),
+                                      e.tfinger.fingerId) != overlay_fingers.end();
                     break;
-                default: break;
+                default:
+                    break;
             }
             if (!taken) input.handle(e, rt, *window);
         }
@@ -357,25 +375,26 @@ int run_desktop(const Options& o, std::ostream& out, std::ostream& err) {
         sound.sync(rt.live_scenes(), rt.audio().master_volume(), rt.paused());
         opener.reap();
         if (!minimized) {
-            renderer->render(rt, window->width(), window->height(), 0,
-                             [&](render::UiBatch& b) {
-                                 draw_minimaps(b, rt, screen);
-                                 overlay.draw(b, renderer->font(), screen);
-                             });
+            renderer->render(rt, window->width(), window->height(), 0, [&](render::UiBatch& b) {
+                draw_minimaps(b, rt, screen);
+                overlay.draw(b, renderer->font(), screen);
+            });
             window->swap();
         }
         int cap = rt.device().frame_rate_cap();
         if (cap <= 0) cap = kDefaultFrameCap;
         if (minimized || !focused) cap = std::min(cap, 30);
-        std::this_thread::sleep_until(frame_start + std::chrono::duration_cast<SteadyClock::duration>(
-                                                                     std::chrono::duration<double>(1.0 / cap)));
+        std::this_thread::sleep_until(frame_start +
+                                      std::chrono::duration_cast<SteadyClock::duration>(
+                                          std::chrono::duration<double>(1.0 / cap)));
     }
     app.reset();
     if (pilot) return pilot->done() && pilot->all_won() ? 0 : 1;
     return 0;
 }
 
-int run_screenshot(const Options& o, const std::vector<ScriptCommand>* script, std::ostream& out, std::ostream& err) {
+int run_screenshot(const Options& o, const std::vector<ScriptCommand>* script, std::ostream& out,
+                   std::ostream& err) {
     one_heap_for_all_threads();
     keep_freed_memory();
     std::string error;
@@ -394,10 +413,13 @@ int run_screenshot(const Options& o, const std::vector<ScriptCommand>* script, s
     Runtime* current = nullptr;
     std::string log_before_app;
     try {
-        renderer = std::make_unique<render::Renderer>(CITYBUS_CONTENT_DIR, [&](const std::string& m) {
-            if (current) current->device().log_error(m);
-            else err << "citybus: " << m << '\n';
-        });
+        renderer =
+            std::make_unique<render::Renderer>(CITYBUS_CONTENT_DIR, [&](const std::string& m) {
+                if (current)
+                    current->device().log_error(m);
+                else
+                    err << "citybus: " << m << '\n';
+            });
     } catch (const std::exception& e) {
         err << "citybus: " << e.what() << '\n';
         return 2;
@@ -407,7 +429,8 @@ int run_screenshot(const Options& o, const std::vector<ScriptCommand>* script, s
     Headless headless(o, out, err);
     const Vec2 screen_px{static_cast<float>(w), static_cast<float>(h)};
     // Full-width banners are as wide as this screen, as on the desktop.
-    headless.environment().ads.screen_width_dp = static_cast<int>(screen_px.x / pixels_per_dp(screen_px));
+    headless.environment().ads.screen_width_dp =
+        static_cast<int>(screen_px.x / pixels_per_dp(screen_px));
     SceneWatch watch;
     headless.before_frame = [&](App& app) {
         Runtime& rt = app.runtime();
@@ -426,19 +449,19 @@ int run_screenshot(const Options& o, const std::vector<ScriptCommand>* script, s
         current = &app.runtime();
         DesktopOverlay overlay(app.ad_sdk(), app.consent());
         app.runtime().input_state().screen = screen_px;
-        renderer->render(app.runtime(), w, h, target.id(),
-                         [&](render::UiBatch& b) {
-                             draw_minimaps(b, app.runtime(), screen_px);
-                             overlay.draw(b, renderer->font(), screen_px);
-                         });
+        renderer->render(app.runtime(), w, h, target.id(), [&](render::UiBatch& b) {
+            draw_minimaps(b, app.runtime(), screen_px);
+            overlay.draw(b, renderer->font(), screen_px);
+        });
         glFinish();
-        written = render::write_png(*o.screenshot, render::read_pixels(target.id(), w, h), write_error);
+        written =
+            render::write_png(*o.screenshot, render::read_pixels(target.id(), w, h), write_error);
         current = nullptr;
     };
     int status = script ? headless.run(*script) : headless.run_until_quit(kScreenshotSeconds);
     if (!written) {
-        err << "citybus: no screenshot written: " << (write_error.empty() ? "the app quit before the end" : write_error)
-            << '\n';
+        err << "citybus: no screenshot written: "
+            << (write_error.empty() ? "the app quit before the end" : write_error) << '\n';
         return status ? status : 2;
     }
     return status;

@@ -24,8 +24,8 @@ namespace cb {
 
 int run_desktop(const Options& options, std::ostream& out, std::ostream& err);
 // `script` may be null: then the game runs for 10 seconds.
-int run_screenshot(const Options& options, const std::vector<ScriptCommand>* script, std::ostream& out,
-                   std::ostream& err);
+int run_screenshot(const Options& options, const std::vector<ScriptCommand>* script,
+                   std::ostream& out, std::ostream& err);
 
 // Raises glibc's heap trim and mmap thresholds, so memory freed every frame (Mesa's
 // software renderer allocates its per-frame buffers afresh) stays in the heap instead of

@@ -19,10 +19,14 @@ struct Alias {
     const char* name;
 };
 // Keys that also stand for another key, so WASD drives as the arrows do.
-constexpr Alias kAliases[] = {
-    {SDL_SCANCODE_W, "up"}, {SDL_SCANCODE_S, "down"}, {SDL_SCANCODE_A, "left"}, {SDL_SCANCODE_D, "right"}};
+constexpr Alias kAliases[] = {{SDL_SCANCODE_W, "up"},
+                              {SDL_SCANCODE_S, "down"},
+                              {SDL_SCANCODE_A, "left"},
+                              {SDL_SCANCODE_D, "right"}};
 
-float clamp1(float v) { return std::clamp(v, -1.0f, 1.0f); }
+float clamp1(float v) {
+    return std::clamp(v, -1.0f, 1.0f);
+}
 
 }  // namespace
 
@@ -80,12 +84,14 @@ void DesktopInput::handle(const SDL_Event& e, Runtime& rt, const DesktopWindow& 
         return p;
     };
     auto finger_at = [&](float nx, float ny) {
-        return Vec2{nx * static_cast<float>(window.width()), (1 - ny) * static_cast<float>(window.height())};
+        return Vec2{nx * static_cast<float>(window.width()),
+                    (1 - ny) * static_cast<float>(window.height())};
     };
     switch (e.type) {
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
-                press(rt, 0, pixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+                press(rt, 0,
+                      pixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
             break;
         case SDL_MOUSEMOTION:
             if (e.motion.which != SDL_TOUCH_MOUSEID)
@@ -93,14 +99,19 @@ void DesktopInput::handle(const SDL_Event& e, Runtime& rt, const DesktopWindow& 
             break;
         case SDL_MOUSEBUTTONUP:
             if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
-                release(rt, 0, pixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+                release(rt, 0,
+                        pixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
             break;
         case SDL_MOUSEWHEEL:
-            wheel_ += (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.preciseY : e.wheel.preciseY) * kWheelNotch;
+            wheel_ += (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.preciseY
+                                                                   : e.wheel.preciseY) *
+                      kWheelNotch;
             break;
         case SDL_FINGERDOWN: {
             int id = 1;
-            while (std::any_of(fingers_.begin(), fingers_.end(), [&](const auto& kv) { return kv.second == id; })) ++id;
+            while (std::any_of(fingers_.begin(), fingers_.end(),
+                               [&](const auto& kv) { return kv.second == id; }))
+                ++id;
             fingers_[e.tfinger.fingerId] = id;
             press(rt, id, finger_at(e.tfinger.x, e.tfinger.y));
             break;
@@ -126,8 +137,10 @@ void DesktopInput::handle(const SDL_Event& e, Runtime& rt, const DesktopWindow& 
             if (SDL_IsGameController(e.cdevice.which))
                 if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) {
                     SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
-                    if (controllers_.count(id)) SDL_GameControllerClose(c);
-                    else controllers_[id] = c;
+                    if (controllers_.count(id))
+                        SDL_GameControllerClose(c);
+                    else
+                        controllers_[id] = c;
                 }
             break;
         case SDL_CONTROLLERDEVICEREMOVED:
@@ -136,7 +149,8 @@ void DesktopInput::handle(const SDL_Event& e, Runtime& rt, const DesktopWindow& 
                 controllers_.erase(it);
             }
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -151,8 +165,9 @@ float DesktopInput::controller_axis(SDL_GameControllerAxis axis) const {
 
 void DesktopInput::end_frame(InputState& in) {
     auto button = [&](SDL_GameControllerButton b) {
-        return std::any_of(controllers_.begin(), controllers_.end(),
-                           [&](const auto& kv) { return SDL_GameControllerGetButton(kv.second, b) != 0; });
+        return std::any_of(controllers_.begin(), controllers_.end(), [&](const auto& kv) {
+            return SDL_GameControllerGetButton(kv.second, b) != 0;
+        });
     };
     in.keys.clear();
     in.keys_pressed_this_frame.clear();
@@ -168,12 +183,15 @@ void DesktopInput::end_frame(InputState& in) {
     if (button(SDL_CONTROLLER_BUTTON_A)) in.keys["space"] = true;
 
     auto held = [&](const char* name) { return in.keys.count(name) ? 1.0f : 0.0f; };
-    float horizontal = clamp1(held("right") - held("left") + controller_axis(SDL_CONTROLLER_AXIS_LEFTX));
+    float horizontal =
+        clamp1(held("right") - held("left") + controller_axis(SDL_CONTROLLER_AXIS_LEFTX));
     float vertical = clamp1(held("up") - held("down") - controller_axis(SDL_CONTROLLER_AXIS_LEFTY));
     in.axes["Horizontal"] = horizontal;
     in.axes["Vertical"] = vertical;
-    in.axes["Throttle"] = std::max(held("up"), std::max(0.0f, controller_axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT)));
-    in.axes["Brake"] = std::max(held("space"), std::max(0.0f, controller_axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT)));
+    in.axes["Throttle"] =
+        std::max(held("up"), std::max(0.0f, controller_axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT)));
+    in.axes["Brake"] =
+        std::max(held("space"), std::max(0.0f, controller_axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT)));
     in.axes["Mouse ScrollWheel"] = wheel_;
 
     in.touches.clear();

@@ -12,11 +12,11 @@
 // - The accelerometer is emulated: steering tilts gravity, for the tilt control scheme.
 #pragma once
 
+#include <SDL2/SDL.h>
+
 #include <map>
 #include <set>
 #include <string>
-
-#include <SDL2/SDL.h>
 
 #include "platform/math.h"
 
@@ -27,7 +27,7 @@ class InputState;
 class Runtime;
 
 class DesktopInput {
-public:
+  public:
     DesktopInput();
     ~DesktopInput();
     DesktopInput(const DesktopInput&) = delete;
@@ -48,7 +48,7 @@ public:
     // selection a short tick.
     void rumble(bool heavy, float strength);
 
-private:
+  private:
     struct Pointer {
         Vec2 at;
         Vec2 delta;

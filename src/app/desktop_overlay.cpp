@@ -17,15 +17,22 @@ using render::TextStyle;
 using render::UiBatch;
 using render::UiPlacement;
 
-Rect2 centred(Vec2 c, Vec2 size) { return {{c.x - size.x / 2, c.y - size.y / 2}, {c.x + size.x / 2, c.y + size.y / 2}}; }
+Rect2 centred(Vec2 c, Vec2 size) {
+    return {{c.x - size.x / 2, c.y - size.y / 2}, {c.x + size.x / 2, c.y + size.y / 2}};
+}
 
 const char* format_title(AdFormat f) {
     switch (f) {
-        case AdFormat::interstitial: return "Interstitial";
-        case AdFormat::rewarded: return "Rewarded video";
-        case AdFormat::rewarded_interstitial: return "Rewarded interstitial";
-        case AdFormat::app_open: return "App open";
-        case AdFormat::banner: return "Banner";
+        case AdFormat::interstitial:
+            return "Interstitial";
+        case AdFormat::rewarded:
+            return "Rewarded video";
+        case AdFormat::rewarded_interstitial:
+            return "Rewarded interstitial";
+        case AdFormat::app_open:
+            return "App open";
+        case AdFormat::banner:
+            return "Banner";
     }
     return "";
 }
@@ -36,9 +43,11 @@ constexpr Color kAccept{0.16f, 0.66f, 0.33f, 1};
 constexpr Color kDecline{0.45f, 0.48f, 0.55f, 1};
 constexpr Color kAdYellow{0.98f, 0.78f, 0.15f, 1};
 
-void button(UiBatch& out, const render::Font& font, Rect2 r, Color c, const char* text, float s, bool pressed) {
+void button(UiBatch& out, const render::Font& font, Rect2 r, Color c, const char* text, float s,
+            bool pressed) {
     float ledge = 6 * s;
-    Rect2 face = pressed ? Rect2{r.min, {r.max.x, r.max.y - ledge}} : Rect2{{r.min.x, r.min.y + ledge}, r.max};
+    Rect2 face = pressed ? Rect2{r.min, {r.max.x, r.max.y - ledge}}
+                         : Rect2{{r.min.x, r.min.y + ledge}, r.max};
     out.solid(r, {c.r * 0.6f, c.g * 0.6f, c.b * 0.6f, 1}, 16 * s);
     out.solid(face, c, 16 * s);
     TextStyle st;
@@ -56,7 +65,9 @@ void cross(UiBatch& out, Rect2 r, Color c) {
 
 }  // namespace
 
-float pixels_per_dp(Vec2 screen) { return std::max(screen.y / 720.0f, 0.25f); }
+float pixels_per_dp(Vec2 screen) {
+    return std::max(screen.y / 720.0f, 0.25f);
+}
 
 std::vector<Rect2> DesktopOverlay::banner_rects(Vec2 screen) const {
     std::vector<Rect2> out;
@@ -69,13 +80,27 @@ std::vector<Rect2> DesktopOverlay::banner_rects(Vec2 screen) const {
         float top = screen.y - size.y, middle_y = (screen.y - size.y) / 2, bottom = 0;
         Vec2 at;
         switch (b.position) {
-            case AdPosition::top: at = {centre_x, top}; break;
-            case AdPosition::bottom: at = {centre_x, bottom}; break;
-            case AdPosition::top_left: at = {left, top}; break;
-            case AdPosition::top_right: at = {right, top}; break;
-            case AdPosition::bottom_left: at = {left, bottom}; break;
-            case AdPosition::bottom_right: at = {right, bottom}; break;
-            case AdPosition::center: at = {centre_x, middle_y}; break;
+            case AdPosition::top:
+                at = {centre_x, top};
+                break;
+            case AdPosition::bottom:
+                at = {centre_x, bottom};
+                break;
+            case AdPosition::top_left:
+                at = {left, top};
+                break;
+            case AdPosition::top_right:
+                at = {right, top};
+                break;
+            case AdPosition::bottom_left:
+                at = {left, bottom};
+                break;
+            case AdPosition::bottom_right:
+                at = {right, bottom};
+                break;
+            case AdPosition::center:
+                at = {centre_x, middle_y};
+                break;
         }
         out.push_back({at, at + size});
     }
@@ -87,15 +112,18 @@ DesktopOverlay::Layout DesktopOverlay::layout(Vec2 screen) const {
     const float s = pixels_per_dp(screen);
     Vec2 c = screen * 0.5f;
     if (auto ad = ads_.current_full_screen()) {
-        l.ad_card = centred(c, {std::min(900 * s, screen.x * 0.9f), std::min(500 * s, screen.y * 0.8f)});
+        l.ad_card =
+            centred(c, {std::min(900 * s, screen.x * 0.9f), std::min(500 * s, screen.y * 0.8f)});
         float side = 76 * s;
-        l.ad_close = Rect2{{screen.x - side - 24 * s, screen.y - side - 24 * s}, {screen.x - 24 * s, screen.y - 24 * s}};
+        l.ad_close = Rect2{{screen.x - side - 24 * s, screen.y - side - 24 * s},
+                           {screen.x - 24 * s, screen.y - 24 * s}};
         l.ad_rewarded = ad->rewarded;
         l.ad_seconds_left = std::max(0.0, kAdSeconds - ad->seconds_shown);
         // A rewarded ad may be closed at any time (the reward is lost); others once counted down.
         l.ad_closable = ad->rewarded || l.ad_seconds_left <= 0;
     } else if (consent_.form_showing()) {
-        l.dialog = centred(c, {std::min(780 * s, screen.x * 0.95f), std::min(430 * s, screen.y * 0.9f)});
+        l.dialog =
+            centred(c, {std::min(780 * s, screen.x * 0.95f), std::min(430 * s, screen.y * 0.9f)});
         Vec2 bsize{260 * s, 86 * s};
         float y = l.dialog->min.y + 44 * s + bsize.y / 2;
         l.decline = centred({c.x - 150 * s, y}, bsize);
@@ -104,7 +132,9 @@ DesktopOverlay::Layout DesktopOverlay::layout(Vec2 screen) const {
     return l;
 }
 
-bool DesktopOverlay::blocking() const { return ads_.current_full_screen().has_value() || consent_.form_showing(); }
+bool DesktopOverlay::blocking() const {
+    return ads_.current_full_screen().has_value() || consent_.form_showing();
+}
 
 DesktopOverlay::Target DesktopOverlay::hit(Vec2 at, Vec2 screen) const {
     Layout l = layout(screen);
@@ -121,10 +151,17 @@ DesktopOverlay::Target DesktopOverlay::hit(Vec2 at, Vec2 screen) const {
 
 void DesktopOverlay::activate(Target t) {
     switch (t) {
-        case Target::accept: consent_.answer(true); break;
-        case Target::decline: consent_.answer(false); break;
-        case Target::ad_close: escape(); break;
-        default: break;
+        case Target::accept:
+            consent_.answer(true);
+            break;
+        case Target::decline:
+            consent_.answer(false);
+            break;
+        case Target::ad_close:
+            escape();
+            break;
+        default:
+            break;
     }
 }
 
@@ -158,7 +195,8 @@ void DesktopOverlay::draw(UiBatch& out, const render::Font& font, Vec2 screen) c
         Rect2 inner{{r.min.x + 2 * s, r.min.y + 2 * s}, {r.max.x - 2 * s, r.max.y - 2 * s}};
         out.solid(inner, kCard);
         float h = r.size().y;
-        Rect2 badge{{inner.min.x, inner.max.y - std::min(26 * s, h * 0.45f)}, {inner.min.x + 44 * s, inner.max.y}};
+        Rect2 badge{{inner.min.x, inner.max.y - std::min(26 * s, h * 0.45f)},
+                    {inner.min.x + 44 * s, inner.max.y}};
         out.solid(badge, kAdYellow);
         TextStyle bt;
         bt.size = std::min(18 * s, h * 0.35f);
@@ -169,7 +207,8 @@ void DesktopOverlay::draw(UiBatch& out, const render::Font& font, Vec2 screen) c
         st.size = std::clamp(h * 0.3f, 12 * s, 30 * s);
         st.color = kInk;
         st.shadow = false;
-        std::string text = "Test Ad  " + std::to_string(static_cast<int>(std::lround(r.size().x / s))) + " x " +
+        std::string text = "Test Ad  " +
+                           std::to_string(static_cast<int>(std::lround(r.size().x / s))) + " x " +
                            std::to_string(static_cast<int>(std::lround(r.size().y / s)));
         render::draw_text(out, font, text, inner, st);
     }
@@ -179,7 +218,8 @@ void DesktopOverlay::draw(UiBatch& out, const render::Font& font, Vec2 screen) c
         auto ad = ads_.current_full_screen();
         out.solid({{0, 0}, screen}, {0.04f, 0.05f, 0.09f, 0.97f});
         out.solid(*l.ad_card, {0.13f, 0.2f, 0.34f, 1}, 24 * s);
-        Rect2 badge{{l.ad_card->min.x + 24 * s, l.ad_card->max.y - 64 * s}, {l.ad_card->min.x + 150 * s, l.ad_card->max.y - 24 * s}};
+        Rect2 badge{{l.ad_card->min.x + 24 * s, l.ad_card->max.y - 64 * s},
+                    {l.ad_card->min.x + 150 * s, l.ad_card->max.y - 24 * s}};
         out.solid(badge, kAdYellow, 8 * s);
         TextStyle small;
         small.size = 26 * s;
@@ -189,25 +229,33 @@ void DesktopOverlay::draw(UiBatch& out, const render::Font& font, Vec2 screen) c
         Vec2 c = l.ad_card->center();
         TextStyle title;
         title.size = 64 * s;
-        render::draw_text(out, font, format_title(ad->format), centred({c.x, c.y + 80 * s}, {l.ad_card->size().x, 90 * s}), title);
+        render::draw_text(out, font, format_title(ad->format),
+                          centred({c.x, c.y + 80 * s}, {l.ad_card->size().x, 90 * s}), title);
         TextStyle unit;
         unit.size = 26 * s;
         unit.color = {0.75f, 0.8f, 0.9f, 1};
-        render::draw_text(out, font, ad->unit, centred({c.x, c.y + 10 * s}, {l.ad_card->size().x, 40 * s}), unit);
+        render::draw_text(out, font, ad->unit,
+                          centred({c.x, c.y + 10 * s}, {l.ad_card->size().x, 40 * s}), unit);
         int secs = static_cast<int>(std::ceil(l.ad_seconds_left));
-        std::string line = l.ad_rewarded ? (secs > 0 ? "Reward in " + std::to_string(secs) + " s" : "Reward earned!")
-                                         : (secs > 0 ? "Close in " + std::to_string(secs) + " s" : "Thanks for watching");
+        std::string line =
+            l.ad_rewarded
+                ? (secs > 0 ? "Reward in " + std::to_string(secs) + " s" : "Reward earned!")
+                : (secs > 0 ? "Close in " + std::to_string(secs) + " s" : "Thanks for watching");
         TextStyle count;
         count.size = 46 * s;
-        count.color = l.ad_rewarded && secs == 0 ? Color{0.55f, 0.95f, 0.55f, 1} : Color{1, 1, 1, 1};
-        render::draw_text(out, font, line, centred({c.x, c.y - 90 * s}, {l.ad_card->size().x, 70 * s}), count);
+        count.color =
+            l.ad_rewarded && secs == 0 ? Color{0.55f, 0.95f, 0.55f, 1} : Color{1, 1, 1, 1};
+        render::draw_text(out, font, line,
+                          centred({c.x, c.y - 90 * s}, {l.ad_card->size().x, 70 * s}), count);
         // Progress along the bottom of the card.
         float f = static_cast<float>(std::clamp(1.0 - l.ad_seconds_left / kAdSeconds, 0.0, 1.0));
-        Rect2 track{{l.ad_card->min.x + 40 * s, l.ad_card->min.y + 36 * s}, {l.ad_card->max.x - 40 * s, l.ad_card->min.y + 50 * s}};
+        Rect2 track{{l.ad_card->min.x + 40 * s, l.ad_card->min.y + 36 * s},
+                    {l.ad_card->max.x - 40 * s, l.ad_card->min.y + 50 * s}};
         out.solid(track, {1, 1, 1, 0.2f}, 7 * s);
         out.solid({track.min, {track.min.x + track.size().x * f, track.max.y}}, kAdYellow, 7 * s);
         Rect2 close = *l.ad_close;
-        out.solid(close, l.ad_closable ? Color{1, 1, 1, 0.95f} : Color{1, 1, 1, 0.35f}, close.size().x / 2);
+        out.solid(close, l.ad_closable ? Color{1, 1, 1, 0.95f} : Color{1, 1, 1, 0.35f},
+                  close.size().x / 2);
         if (l.ad_closable) {
             cross(out, close, kInk);
         } else {
@@ -220,21 +268,26 @@ void DesktopOverlay::draw(UiBatch& out, const render::Font& font, Vec2 screen) c
     } else if (l.dialog) {
         out.solid({{0, 0}, screen}, {0, 0, 0, 0.6f});
         Rect2 d = *l.dialog;
-        out.solid({{d.min.x, d.min.y - 8 * s}, {d.max.x, d.max.y - 8 * s}}, {0, 0, 0, 0.35f}, 28 * s);
+        out.solid({{d.min.x, d.min.y - 8 * s}, {d.max.x, d.max.y - 8 * s}}, {0, 0, 0, 0.35f},
+                  28 * s);
         out.solid(d, kCard, 28 * s);
         TextStyle title;
         title.size = 46 * s;
         title.color = kInk;
         title.shadow = false;
-        render::draw_text(out, font, "Your privacy", {{d.min.x + 40 * s, d.max.y - 100 * s}, {d.max.x - 40 * s, d.max.y - 30 * s}}, title);
+        render::draw_text(
+            out, font, "Your privacy",
+            {{d.min.x + 40 * s, d.max.y - 100 * s}, {d.max.x - 40 * s, d.max.y - 30 * s}}, title);
         TextStyle body;
         body.size = 27 * s;
         body.color = {0.3f, 0.33f, 0.4f, 1};
         body.shadow = false;
-        render::draw_text(out, font,
-                          "CityBus and its advertising partners use data from this device to show ads. "
-                          "Accept to allow personalised ads, or decline to see ads that are not personalised.",
-                          {{d.min.x + 50 * s, l.accept->max.y + 20 * s}, {d.max.x - 50 * s, d.max.y - 110 * s}}, body);
+        render::draw_text(
+            out, font,
+            "CityBus and its advertising partners use data from this device to show ads. "
+            "Accept to allow personalised ads, or decline to see ads that are not personalised.",
+            {{d.min.x + 50 * s, l.accept->max.y + 20 * s}, {d.max.x - 50 * s, d.max.y - 110 * s}},
+            body);
         button(out, font, *l.decline, kDecline, "Decline", s, pressed_ == Target::decline);
         button(out, font, *l.accept, kAccept, "Accept", s, pressed_ == Target::accept);
     }

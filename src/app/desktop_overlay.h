@@ -27,7 +27,7 @@ class UiBatch;
 }  // namespace render
 
 class DesktopOverlay {
-public:
+  public:
     static constexpr double kAdSeconds = 5.0;
 
     DesktopOverlay(SimAdSdk& ads, SimConsent& consent) : ads_(ads), consent_(consent) {}
@@ -53,7 +53,7 @@ public:
     // The rectangles of the banners on screen, in the SDK's creation order.
     std::vector<Rect2> banner_rects(Vec2 screen) const;
 
-private:
+  private:
     enum class Target { none, accept, decline, ad_close, banner, blocker };
     Target hit(Vec2 at, Vec2 screen) const;
     void activate(Target t);

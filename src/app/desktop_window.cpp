@@ -1,8 +1,8 @@
 #include "app/desktop_window.h"
 
-#include <algorithm>
-
 #include <SDL2/SDL.h>
+
+#include <algorithm>
 
 #include "render/gl.h"
 
@@ -25,7 +25,8 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const WindowOptions& o, std::
     struct Attempt {
         int profile, major, minor;
     };
-    const Attempt attempts[] = {{SDL_GL_CONTEXT_PROFILE_CORE, 3, 3}, {SDL_GL_CONTEXT_PROFILE_ES, 3, 0}};
+    const Attempt attempts[] = {{SDL_GL_CONTEXT_PROFILE_CORE, 3, 3},
+                                {SDL_GL_CONTEXT_PROFILE_ES, 3, 0}};
     for (const auto& a : attempts) {
         SDL_GL_ResetAttributes();
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, a.profile);
@@ -33,7 +34,8 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const WindowOptions& o, std::
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, a.minor);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        w->window_ = SDL_CreateWindow("CityBus", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
+        w->window_ = SDL_CreateWindow("CityBus", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                      o.width, o.height, flags);
         if (!w->window_) {
             error = std::string("cannot open a window: ") + SDL_GetError();
             return nullptr;
@@ -79,7 +81,9 @@ void DesktopWindow::to_pixels(float x, float y, float& px, float& py) const {
     py = static_cast<float>(dh) - y * sy;
 }
 
-void DesktopWindow::swap() { SDL_GL_SwapWindow(window_); }
+void DesktopWindow::swap() {
+    SDL_GL_SwapWindow(window_);
+}
 
 void DesktopWindow::toggle_fullscreen() {
     bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;

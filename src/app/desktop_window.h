@@ -19,7 +19,7 @@ struct WindowOptions {
 };
 
 class DesktopWindow {
-public:
+  public:
     // The window, or null with `error` saying why (no display, no OpenGL 3.3).
     static std::unique_ptr<DesktopWindow> open(const WindowOptions& options, std::string& error);
     ~DesktopWindow();
@@ -38,7 +38,7 @@ public:
     std::string driver() const;
     SDL_Window* sdl() const { return window_; }
 
-private:
+  private:
     DesktopWindow() = default;
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;

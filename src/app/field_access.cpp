@@ -6,14 +6,14 @@ namespace {
 
 // Reads one declared field of a component by name.
 class FieldFinder final : public FieldVisitor {
-public:
+  public:
     explicit FieldFinder(std::string_view name) : name_(name) {}
     void visit(std::string_view name, FieldRef ref) override {
         if (name == name_ && !found) found = std::move(ref);
     }
     std::optional<FieldRef> found;
 
-private:
+  private:
     std::string_view name_;
 };
 

@@ -23,6 +23,8 @@ void register_game(Registry& r) {
     r.add<ShowroomCamera>();
 }
 
-void reset_game_singletons() { AdsManager::instance = nullptr; }
+void reset_game_singletons() {
+    AdsManager::instance = nullptr;
+}
 
 }  // namespace cb

@@ -1,12 +1,11 @@
 #include "app/headless.h"
 
-#include "app/field_access.h"
-
 #include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
 
+#include "app/field_access.h"
 #include "engine/physics_world.h"
 #include "engine/scene_loader.h"
 #include "platform/assets.h"
@@ -149,7 +148,8 @@ void Headless::execute(const ScriptCommand& c) {
         rt.input_state().touches = {Touch{0, at, {}}};
         rt.dispatch_input();
         if (cmd == "drag") {
-            Vec2 d{static_cast<float>(number(3)) * scale.x, static_cast<float>(number(4)) * scale.y};
+            Vec2 d{static_cast<float>(number(3)) * scale.x,
+                   static_cast<float>(number(4)) * scale.y};
             long n = std::max(1L, std::lround(number(5) * options_.fps));
             Vec2 step = d * (1.0f / n);
             for (long i = 0; i < n && app_; ++i) {
@@ -185,14 +185,16 @@ void Headless::execute(const ScriptCommand& c) {
                 for (AdFormat f : {AdFormat::banner, AdFormat::interstitial, AdFormat::rewarded,
                                    AdFormat::rewarded_interstitial, AdFormat::app_open})
                     if (w[2] == to_string(f)) {
-                        env_.ads.forced_error_for(f) = AdError{0, "internal error (forced by the script)"};
+                        env_.ads.forced_error_for(f) =
+                            AdError{0, "internal error (forced by the script)"};
                         known = true;
                     }
                 if (!known) throw Failure{"ads error: unknown format \"" + w[2] + "\""};
             }
         } else {
             require_app("show ads to");
-            bool ok = what == "watch" ? app_->ad_sdk().watch_current() : app_->ad_sdk().close_current();
+            bool ok =
+                what == "watch" ? app_->ad_sdk().watch_current() : app_->ad_sdk().close_current();
             if (!ok) throw Failure{"ads " + what + ": no full-screen ad is on screen"};
         }
     } else if (cmd == "consent") {
@@ -301,7 +303,8 @@ void Headless::do_expect(const ScriptCommand& c) {
         if (all.empty()) throw Failure{c.text + ": no live " + p.name + " behaviour"};
         if (p.index) {
             if (*p.index >= static_cast<int>(all.size()))
-                throw Failure{c.text + ": only " + std::to_string(all.size()) + " live " + p.name + " behaviours"};
+                throw Failure{c.text + ": only " + std::to_string(all.size()) + " live " + p.name +
+                              " behaviours"};
             return *all[static_cast<std::size_t>(*p.index)];
         }
         if (all.size() > 1) {
@@ -342,7 +345,8 @@ void Headless::do_expect(const ScriptCommand& c) {
         auto p = *parse_field_path(w[2]);
         FieldRef f = field_of(p);
         auto* cr = std::get_if<ComponentRef>(&f);
-        if (!cr || !cr->get()) throw Failure{c.text + ": " + p.name + "." + p.field + " is not a component"};
+        if (!cr || !cr->get())
+            throw Failure{c.text + ": " + p.name + "." + p.field + " is not a component"};
         bool on = cr->get()->enabled();
         if (on != (kind == "enabled")) fail(on ? "enabled" : "disabled");
     } else if (kind == "interactable" || kind == "noninteractable") {
@@ -350,7 +354,8 @@ void Headless::do_expect(const ScriptCommand& c) {
         GameObject* o = object_of(field_of(p), p);
         Button* b = o ? o->get_component<Button>() : nullptr;
         if (!b) throw Failure{c.text + ": " + p.name + "." + p.field + " has no button"};
-        if (b->interactable != (kind == "interactable")) fail(b->interactable ? "interactable" : "not interactable");
+        if (b->interactable != (kind == "interactable"))
+            fail(b->interactable ? "interactable" : "not interactable");
     } else if (kind == "store") {
         check_number(rt.store().get(w[2]), w[3], w[4]);
     } else if (kind == "text") {
@@ -376,7 +381,9 @@ void Headless::do_expect(const ScriptCommand& c) {
         check_number(cam->field_of_view, w[2], w[3]);
     } else if (kind == "sleep") {
         int s = rt.device().sleep_timeout();
-        std::string found = s == Device::kNeverSleep ? "never" : s == Device::kSystemSleep ? "system" : std::to_string(s);
+        std::string found = s == Device::kNeverSleep    ? "never"
+                            : s == Device::kSystemSleep ? "system"
+                                                        : std::to_string(s);
         if ((found == w[3]) != (w[2] == "==")) fail(found);
     } else if (kind == "calls") {
         check_number(rt.call_count(w[2]), w[3], w[4]);
@@ -393,11 +400,16 @@ void Headless::do_expect(const ScriptCommand& c) {
             }
         FieldRef f = field_of(p);
         double v = 0;
-        if (auto* i = std::get_if<int*>(&f)) v = **i;
-        else if (auto* fl = std::get_if<float*>(&f)) v = **fl;
-        else if (auto* d = std::get_if<double*>(&f)) v = **d;
-        else if (auto* b = std::get_if<bool*>(&f)) v = **b ? 1 : 0;
-        else throw Failure{c.text + ": " + full + " is not a number or flag"};
+        if (auto* i = std::get_if<int*>(&f))
+            v = **i;
+        else if (auto* fl = std::get_if<float*>(&f))
+            v = **fl;
+        else if (auto* d = std::get_if<double*>(&f))
+            v = **d;
+        else if (auto* b = std::get_if<bool*>(&f))
+            v = **b ? 1 : 0;
+        else
+            throw Failure{c.text + ": " + full + " is not a number or flag"};
         check_number(v, w[2], w[3]);
     }
 }

@@ -15,7 +15,7 @@
 namespace cb {
 
 class Headless {
-public:
+  public:
     Headless(const Options& options, std::ostream& out, std::ostream& err);
     ~Headless();
     // Runs the script (or, without one, the app until it quits); returns the exit status.
@@ -33,7 +33,7 @@ public:
     std::function<void(App&)> before_frame;
     std::function<void(App&)> at_end;
 
-private:
+  private:
     struct Failure {
         std::string message;
     };

@@ -279,7 +279,6 @@ void wheel(LevelCommandHost& h, const ScriptCommand& c) {
 
 // ---- checks
 
-
 AudioSource* sound_of(LevelCommandHost& h, const ScriptCommand& c, const std::string& path_text) {
     auto p = *parse_field_path(path_text);
     std::vector<Behaviour*> all;

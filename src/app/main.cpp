@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
     if (!options.headless && !options.screenshot) return run_desktop(options, std::cout, std::cerr);
 #else
     if (!options.headless) {
-        std::cerr << "citybus: this build has no desktop front-end (CITYBUS_DESKTOP=OFF); run with --headless\n";
+        std::cerr << "citybus: this build has no desktop front-end (CITYBUS_DESKTOP=OFF); run with "
+                     "--headless\n";
         return 2;
     }
 #endif

@@ -44,11 +44,13 @@ std::string check_expect(const Words& w) {
     if (k == "scene") return w.size() == 3 && op_ok(1) ? "" : "expected: expect scene == NAME";
     if (k == "active" || k == "inactive" || k == "enabled" || k == "disabled" ||
         k == "interactable" || k == "noninteractable")
-        return w.size() == 2 && parse_field_path(w[1]) ? ""
-                                                       : "expected: expect " + k + " BEHAVIOUR.FIELD";
+        return w.size() == 2 && parse_field_path(w[1])
+                   ? ""
+                   : "expected: expect " + k + " BEHAVIOUR.FIELD";
     if (k == "store")
-        return w.size() == 4 && op_ok(2) && is_number(w[3]) ? ""
-                                                            : "expected: expect store KEY OP NUMBER";
+        return w.size() == 4 && op_ok(2) && is_number(w[3])
+                   ? ""
+                   : "expected: expect store KEY OP NUMBER";
     if (k == "text")
         return w.size() == 4 && parse_field_path(w[1]) && (w[2] == "==" || w[2] == "!=")
                    ? ""
@@ -62,27 +64,38 @@ std::string check_expect(const Words& w) {
                    ? ""
                    : "expected: expect calls CLASS.OPERATION OP N";
     if (k == "volume" || k == "timescale" || k == "framecap" || k == "fov")
-        return w.size() == 3 && op_ok(1) && is_number(w[2]) ? ""
-                                                            : "expected: expect " + k + " OP NUMBER";
+        return w.size() == 3 && op_ok(1) && is_number(w[2])
+                   ? ""
+                   : "expected: expect " + k + " OP NUMBER";
     if (k == "sleep")
         return w.size() == 3 && op_ok(1) && (w[2] == "never" || w[2] == "system" || is_number(w[2]))
                    ? ""
                    : "expected: expect sleep == never|system|SECONDS";
     // Checks of a level being played (app/level_commands.h).
     if (k == "bus") {
-        if (w.size() == 4 && (w[1] == "speed" || w[1] == "steer") && op_ok(2) && is_number(w[3])) return "";
-        if (w.size() == 5 && w[1] == "near" && is_number(w[2]) && is_number(w[3]) && is_number(w[4])) return "";
+        if (w.size() == 4 && (w[1] == "speed" || w[1] == "steer") && op_ok(2) && is_number(w[3]))
+            return "";
+        if (w.size() == 5 && w[1] == "near" && is_number(w[2]) && is_number(w[3]) &&
+            is_number(w[4]))
+            return "";
         if (w.size() == 2 && (w[1] == "kinematic" || w[1] == "dynamic")) return "";
         if (w.size() == 3 && w[1] == "engine" && (w[2] == "on" || w[2] == "off")) return "";
-        return "expected: expect bus speed OP KMH | expect bus steer OP DEGREES | expect bus near X Z RADIUS | expect bus "
+        return "expected: expect bus speed OP KMH | expect bus steer OP DEGREES | expect bus near "
+               "X Z RADIUS | expect bus "
                "kinematic|dynamic | expect bus engine on|off";
     }
     if (k == "farclip" || k == "ambient")
-        return w.size() == 3 && op_ok(1) && is_number(w[2]) ? "" : "expected: expect " + k + " OP NUMBER";
+        return w.size() == 3 && op_ok(1) && is_number(w[2])
+                   ? ""
+                   : "expected: expect " + k + " OP NUMBER";
     if (k == "sky")
-        return w.size() == 3 && (w[1] == "==" || w[1] == "!=") ? "" : "expected: expect sky == NAME|none";
+        return w.size() == 3 && (w[1] == "==" || w[1] == "!=")
+                   ? ""
+                   : "expected: expect sky == NAME|none";
     if (k == "playing" || k == "silent")
-        return w.size() == 2 && parse_field_path(w[1]) ? "" : "expected: expect " + k + " BEHAVIOUR.FIELD";
+        return w.size() == 2 && parse_field_path(w[1])
+                   ? ""
+                   : "expected: expect " + k + " BEHAVIOUR.FIELD";
     if (parse_field_path(k))
         return w.size() == 3 && op_ok(1) && (is_number(w[2]) || w[2] == "true" || w[2] == "false")
                    ? ""
@@ -99,18 +112,23 @@ const std::map<std::string, CommandInfo>& commands() {
     static const std::map<std::string, CommandInfo> table{
         {"wait",
          {[](const Words& w) {
-              return w.size() == 1 && is_number(w[0]) && w[0][0] != '-' ? "" : "expected: wait SECONDS";
+              return w.size() == 1 && is_number(w[0]) && w[0][0] != '-' ? ""
+                                                                        : "expected: wait SECONDS";
           },
           "wait SECONDS            run frames of 1/fps until SECONDS of real time have passed"}},
         {"frames",
-         {[](const Words& w) { return w.size() == 1 && is_count(w[0]) ? "" : "expected: frames N"; },
+         {[](const Words& w) {
+              return w.size() == 1 && is_count(w[0]) ? "" : "expected: frames N";
+          },
           "frames N                run N frames"}},
         {"press",
          {[](const Words& w) {
-              return w.size() == 1 && parse_field_path(w[0]) ? "" : "expected: press BEHAVIOUR.HANDLER";
+              return w.size() == 1 && parse_field_path(w[0]) ? ""
+                                                             : "expected: press BEHAVIOUR.HANDLER";
           },
           "press BEHAVIOUR.HANDLER tap the centre of the active button bound to that handler\n"
-          "                        (through the event system: whatever lies over it takes the tap)"}},
+          "                        (through the event system: whatever lies over it takes the "
+          "tap)"}},
         {"tap",
          {[](const Words& w) {
               return w.size() == 2 && is_number(w[0]) && is_number(w[1]) ? "" : "expected: tap X Y";
@@ -135,15 +153,17 @@ const std::map<std::string, CommandInfo>& commands() {
         {"expect", {check_expect, "expect ...              see the list of checks below"}},
         {"store",
          {[](const Words& w) {
-              return w.size() == 3 && w[0] == "set" && is_number(w[2]) ? "" : "expected: store set KEY VALUE";
+              return w.size() == 3 && w[0] == "set" && is_number(w[2])
+                         ? ""
+                         : "expected: store set KEY VALUE";
           },
           "store set KEY VALUE     write a stored value (before launch or at any time)"}},
         {"ads",
          {[](const Words& w) {
               if (w.size() == 2 && w[0] == "fill" && (w[1] == "on" || w[1] == "off")) return "";
               if (w.size() == 2 && w[0] == "latency" && is_number(w[1])) return "";
-              if (w.size() == 1 && (w[0] == "watch" || w[0] == "close" || w[0] == "expire" ||
-                                    w[0] == "fail-show"))
+              if (w.size() == 1 &&
+                  (w[0] == "watch" || w[0] == "close" || w[0] == "expire" || w[0] == "fail-show"))
                   return "";
               if (w.size() == 2 && w[0] == "error") return "";
               return "expected: ads fill on|off | ads latency SECONDS | ads watch | ads close | "
@@ -159,71 +179,94 @@ const std::map<std::string, CommandInfo>& commands() {
           "                        app_open fail with an error (none: stop)"}},
         {"consent",
          {[](const Words& w) {
-              return w.size() == 1 && (w[0] == "accept" || w[0] == "decline" ||
-                                       w[0] == "info-error" || w[0] == "form-error" ||
-                                       w[0] == "pending")
+              return w.size() == 1 &&
+                             (w[0] == "accept" || w[0] == "decline" || w[0] == "info-error" ||
+                              w[0] == "form-error" || w[0] == "pending")
                          ? ""
                          : "expected: consent accept|decline|info-error|form-error|pending";
           },
           "consent accept|decline|info-error|form-error|pending\n"
-          "                        how the consent service answers (pending: the form stays open)"}},
+          "                        how the consent service answers (pending: the form stays "
+          "open)"}},
         {"network",
          {[](const Words& w) {
-              return w.size() == 1 && (w[0] == "on" || w[0] == "off") ? "" : "expected: network on|off";
+              return w.size() == 1 && (w[0] == "on" || w[0] == "off") ? ""
+                                                                      : "expected: network on|off";
           },
           "network on|off          network reachability (ads need it)"}},
         {"device",
          {[](const Words& w) {
-              return w.size() == 2 && w[0] == "ram" && is_count(w[1]) ? "" : "expected: device ram MB";
+              return w.size() == 2 && w[0] == "ram" && is_count(w[1]) ? ""
+                                                                      : "expected: device ram MB";
           },
           "device ram MB           the device's memory size"}},
         {"app",
          {[](const Words& w) {
-              return w.size() == 1 && (w[0] == "pause" || w[0] == "resume") ? "" : "expected: app pause|resume";
+              return w.size() == 1 && (w[0] == "pause" || w[0] == "resume")
+                         ? ""
+                         : "expected: app pause|resume";
           },
           "app pause|resume        the app goes to the background / returns"}},
-        {"log", {[](const Words& w) { return need(w, 0, "log"); }, "log                     print the error log so far"}},
+        {"log",
+         {[](const Words& w) { return need(w, 0, "log"); },
+          "log                     print the error log so far"}},
         {"restart",
          {[](const Words& w) { return need(w, 0, "restart"); },
           "restart                 quit and start the app again on the same data directory"}},
         {"pinch",
-         {[](const Words& w) { return w.size() == 1 && is_number(w[0]) ? "" : "expected: pinch DELTA_PIXELS"; },
+         {[](const Words& w) {
+              return w.size() == 1 && is_number(w[0]) ? "" : "expected: pinch DELTA_PIXELS";
+          },
           "pinch DELTA_PIXELS      two-finger pinch (positive spreads the fingers)"}},
         {"scroll",
-         {[](const Words& w) { return w.size() == 1 && is_number(w[0]) ? "" : "expected: scroll VALUE"; },
+         {[](const Words& w) {
+              return w.size() == 1 && is_number(w[0]) ? "" : "expected: scroll VALUE";
+          },
           "scroll VALUE            mouse wheel for one frame"}},
         {"key",
          {[](const Words& w) {
-              return w.size() == 2 && (w[1] == "down" || w[1] == "up") ? "" : "expected: key NAME down|up";
+              return w.size() == 2 && (w[1] == "down" || w[1] == "up")
+                         ? ""
+                         : "expected: key NAME down|up";
           },
           "key NAME down|up        hold or release a key (up, down, left, right, space, ...)"}},
 
         // Playing a level (app/level_commands.h).
         {"level",
          {[](const Words& w) {
-              return w.size() == 2 && (w[0] == "pk" || w[0] == "pr") && is_count(w[1]) ? ""
-                                                                                     : "expected: level pk|pr N";
+              return w.size() == 2 && (w[0] == "pk" || w[0] == "pr") && is_count(w[1])
+                         ? ""
+                         : "expected: level pk|pr N";
           },
-          "level pk|pr N           the ad service is made as the start screen makes it, the mode and\n"
+          "level pk|pr N           the ad service is made as the start screen makes it, the mode "
+          "and\n"
           "                        level are set as the menu sets them, and \"gameplay\" loads"}},
         {"drive",
          {[](const Words& w) {
               return w.size() == 3 && is_number(w[0]) && is_number(w[1]) && is_number(w[2]) &&
-                             w[2][0] != '-' && std::abs(std::stod(w[0])) <= 1 && std::abs(std::stod(w[1])) <= 1
+                             w[2][0] != '-' && std::abs(std::stod(w[0])) <= 1 &&
+                             std::abs(std::stod(w[1])) <= 1
                          ? ""
-                         : "expected: drive THROTTLE STEER SECONDS (throttle -1..1, below 0 brakes; steer -1..1)";
+                         : "expected: drive THROTTLE STEER SECONDS (throttle -1..1, below 0 "
+                           "brakes; steer -1..1)";
           },
           "drive THROTTLE STEER SECONDS\n"
           "                        the game controller's pedals and stick for SECONDS (throttle\n"
-          "                        -1..1, below 0 brakes; steer -1 left .. 1 right), then released"}},
+          "                        -1..1, below 0 brakes; steer -1 left .. 1 right), then "
+          "released"}},
         {"gear",
          {[](const Words& w) {
-              return w.size() == 1 && (w[0] == "D" || w[0] == "N" || w[0] == "R") ? "" : "expected: gear D|N|R";
+              return w.size() == 1 && (w[0] == "D" || w[0] == "N" || w[0] == "R")
+                         ? ""
+                         : "expected: gear D|N|R";
           },
           "gear D|N|R              tap that position of the dashboard's gear lever"}},
         {"speed",
-         {[](const Words& w) { return w.size() == 1 && is_number(w[0]) ? "" : "expected: speed KMH"; },
-          "speed KMH               set the bus moving at KMH along its heading (below 0: backwards)"}},
+         {[](const Words& w) {
+              return w.size() == 1 && is_number(w[0]) ? "" : "expected: speed KMH";
+          },
+          "speed KMH               set the bus moving at KMH along its heading (below 0: "
+          "backwards)"}},
         {"enter",
          {[](const Words& w) { return w.size() == 1 ? "" : "expected: enter TAG"; },
           "enter TAG               put the bus into the nearest active trigger volume with that\n"
@@ -240,7 +283,8 @@ const std::map<std::string, CommandInfo>& commands() {
               return "expected: wheel press | wheel drag X Y | wheel release";
           },
           "wheel press|drag X Y|release\n"
-          "                        a finger on the on-screen steering wheel: press on its rim at the\n"
+          "                        a finger on the on-screen steering wheel: press on its rim at "
+          "the\n"
           "                        top, move to X Y (canvas units from its centre), let go"}},
     };
     return table;
@@ -265,7 +309,8 @@ std::optional<FieldPath> parse_field_path(std::string_view text) {
     }
     p.name = std::string(name);
     for (char c : p.name + p.field)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.')) return std::nullopt;
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'))
+            return std::nullopt;
     return p;
 }
 
@@ -281,12 +326,18 @@ std::optional<CompareOp> parse_op(std::string_view t) {
 
 const char* to_string(CompareOp op) {
     switch (op) {
-        case CompareOp::eq: return "==";
-        case CompareOp::ne: return "!=";
-        case CompareOp::lt: return "<";
-        case CompareOp::le: return "<=";
-        case CompareOp::gt: return ">";
-        case CompareOp::ge: return ">=";
+        case CompareOp::eq:
+            return "==";
+        case CompareOp::ne:
+            return "!=";
+        case CompareOp::lt:
+            return "<";
+        case CompareOp::le:
+            return "<=";
+        case CompareOp::gt:
+            return ">";
+        case CompareOp::ge:
+            return ">=";
     }
     return "?";
 }
@@ -295,12 +346,18 @@ bool compare(double a, CompareOp op, double b) {
     // Values come from float fields; equality allows for their rounding.
     const double eps = 1e-4 * std::max(1.0, std::max(std::abs(a), std::abs(b)));
     switch (op) {
-        case CompareOp::eq: return std::abs(a - b) <= eps;
-        case CompareOp::ne: return std::abs(a - b) > eps;
-        case CompareOp::lt: return a < b - eps;
-        case CompareOp::le: return a <= b + eps;
-        case CompareOp::gt: return a > b + eps;
-        case CompareOp::ge: return a >= b - eps;
+        case CompareOp::eq:
+            return std::abs(a - b) <= eps;
+        case CompareOp::ne:
+            return std::abs(a - b) > eps;
+        case CompareOp::lt:
+            return a < b - eps;
+        case CompareOp::le:
+            return a <= b + eps;
+        case CompareOp::gt:
+            return a > b + eps;
+        case CompareOp::ge:
+            return a >= b - eps;
     }
     return false;
 }
@@ -363,7 +420,8 @@ std::variant<std::vector<ScriptCommand>, ScriptError> parse_script(std::string_v
             return ScriptError{line_no, "unknown command \"" + cmd.words.front() +
                                             "\" (see citybus --help-script)"};
         Words args(cmd.words.begin() + 1, cmd.words.end());
-        if (std::string msg = it->second.check(args); !msg.empty()) return ScriptError{line_no, msg};
+        if (std::string msg = it->second.check(args); !msg.empty())
+            return ScriptError{line_no, msg};
         out.push_back(std::move(cmd));
         if (end == text.size()) break;
     }

@@ -1,10 +1,10 @@
 #include "audio/sound_output.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include "engine/scene.h"
 #include "platform/assets.h"
@@ -32,7 +32,8 @@ void each_source(const GameObject& o, const std::function<void(const AudioSource
 
 }  // namespace
 
-SoundOutput::SoundOutput(std::filesystem::path content_dir, std::function<void(const std::string&)> log_error)
+SoundOutput::SoundOutput(std::filesystem::path content_dir,
+                         std::function<void(const std::string&)> log_error)
     : content_dir_(std::move(content_dir)), log_error_(std::move(log_error)) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         if (log_error_) log_error_(std::string("no sound: ") + SDL_GetError());
@@ -64,11 +65,15 @@ Mix_Chunk* SoundOutput::chunk_for(const SoundClip& clip) {
     if (clip.file.empty()) {
         // A clip without a file is silent on purpose (its sound is not made yet).
     } else if (!content_relative(clip.file)) {
-        if (log_error_) log_error_("sound " + clip.name() + ": \"" + clip.file + "\" is not a file below content/");
+        if (log_error_)
+            log_error_("sound " + clip.name() + ": \"" + clip.file +
+                       "\" is not a file below content/");
     } else {
         auto path = content_dir_ / clip.file;
         chunk = Mix_LoadWAV(path.string().c_str());
-        if (!chunk && log_error_) log_error_("sound " + clip.name() + ": cannot play " + path.string() + ": " + Mix_GetError());
+        if (!chunk && log_error_)
+            log_error_("sound " + clip.name() + ": cannot play " + path.string() + ": " +
+                       Mix_GetError());
     }
     chunks_[&clip] = chunk;
     return chunk;
@@ -87,8 +92,10 @@ void SoundOutput::sync(const std::vector<Scene*>& scenes, float master, bool pau
     ++frame_;
     if (paused != paused_) {
         paused_ = paused;
-        if (paused) Mix_Pause(-1);
-        else Mix_Resume(-1);
+        if (paused)
+            Mix_Pause(-1);
+        else
+            Mix_Resume(-1);
     }
     if (paused) return;
     auto visit = [&](const AudioSource& s) {
@@ -119,7 +126,8 @@ void SoundOutput::sync(const std::vector<Scene*>& scenes, float master, bool pau
             owner_[static_cast<std::size_t>(ch)] = &s;
             v.channel = ch;
         }
-        int vol = static_cast<int>(std::lround(std::clamp(s.volume() * master, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+        int vol = static_cast<int>(
+            std::lround(std::clamp(s.volume() * master, 0.0f, 1.0f) * MIX_MAX_VOLUME));
         Mix_Volume(v.channel, vol);
     };
     for (Scene* sc : scenes)
@@ -139,7 +147,8 @@ void SoundOutput::sync(const std::vector<Scene*>& scenes, float master, bool pau
 void SoundOutput::forget_scene_objects(const Scene* kept) {
     std::vector<const AudioSource*> keep;
     if (kept)
-        for (auto* root : kept->roots()) each_source(*root, [&](const AudioSource& s) { keep.push_back(&s); });
+        for (auto* root : kept->roots())
+            each_source(*root, [&](const AudioSource& s) { keep.push_back(&s); });
     for (auto it = voices_.begin(); it != voices_.end();) {
         if (std::find(keep.begin(), keep.end(), it->first) == keep.end()) {
             stop(it->first, it->second);
@@ -153,7 +162,9 @@ void SoundOutput::forget_scene_objects(const Scene* kept) {
 int SoundOutput::volume_of(const AudioSource& source) const {
     auto it = voices_.find(&source);
     if (!open_ || it == voices_.end() || it->second.channel < 0) return -1;
-    if (owner_[static_cast<std::size_t>(it->second.channel)] != &source || !Mix_Playing(it->second.channel)) return -1;
+    if (owner_[static_cast<std::size_t>(it->second.channel)] != &source ||
+        !Mix_Playing(it->second.channel))
+        return -1;
     return Mix_Volume(it->second.channel, -1);
 }
 

@@ -23,8 +23,9 @@ class Scene;
 class SoundClip;
 
 class SoundOutput {
-public:
-    SoundOutput(std::filesystem::path content_dir, std::function<void(const std::string&)> log_error);
+  public:
+    SoundOutput(std::filesystem::path content_dir,
+                std::function<void(const std::string&)> log_error);
     ~SoundOutput();
     SoundOutput(const SoundOutput&) = delete;
     SoundOutput& operator=(const SoundOutput&) = delete;
@@ -39,7 +40,7 @@ public:
     int playing() const;
     int volume_of(const AudioSource& source) const;
 
-private:
+  private:
     struct Voice {
         int channel = -1;
         unsigned play_count = 0;

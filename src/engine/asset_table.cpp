@@ -51,8 +51,8 @@ constexpr AssetKind kind_of(std::string_view table) {
 }
 
 constexpr AssetKind kKinds[] = {
-    kind_of<Texture>("textures"), kind_of<Material>("materials"), kind_of<Sprite>("sprites"),
-    kind_of<SkyMaterial>("skies"), kind_of<SoundClip>("sounds"), kind_of<AnimationClip>("clips"),
+    kind_of<Texture>("textures"),  kind_of<Material>("materials"), kind_of<Sprite>("sprites"),
+    kind_of<SkyMaterial>("skies"), kind_of<SoundClip>("sounds"),   kind_of<AnimationClip>("clips"),
     kind_of<Model>("models"),
 };
 

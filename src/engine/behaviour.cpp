@@ -21,6 +21,8 @@ bool Behaviour::is_invoking_key(InvokeKey key) const {
     return game_object().scene().scheduler().invoking(*this, key);
 }
 
-void Behaviour::cancel_all_invokes() { game_object().scene().scheduler().cancel_all_invokes(*this); }
+void Behaviour::cancel_all_invokes() {
+    game_object().scene().scheduler().cancel_all_invokes(*this);
+}
 
 }  // namespace cb

@@ -43,7 +43,9 @@ void AnimationClip::fields(FieldVisitor& v) {
     v("length", length);
     v("loop", loop);
 }
-void Model::fields(FieldVisitor& v) { v("file", file); }
+void Model::fields(FieldVisitor& v) {
+    v("file", file);
+}
 
 void Camera::fields(FieldVisitor& v) {
     v("field_of_view", field_of_view);
@@ -80,7 +82,9 @@ void Animator::reset() {
     apply();
 }
 
-bool Animator::finished() const { return clip_ && !clip_->loop && time_ >= clip_->length; }
+bool Animator::finished() const {
+    return clip_ && !clip_->loop && time_ >= clip_->length;
+}
 
 void Animator::advance(double dt) {
     if (!clip_) return;
@@ -137,7 +141,9 @@ void AudioSource::play() {
     ++play_count_;
 }
 
-void AudioSource::stop() { playing_ = false; }
+void AudioSource::stop() {
+    playing_ = false;
+}
 
 double AudioSource::play_position() const {
     return playing_ ? game_object().context().time().real_time() - started_at_ : 0;

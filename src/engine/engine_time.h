@@ -6,7 +6,7 @@
 namespace cb {
 
 class EngineTime final : public Time {
-public:
+  public:
     double scale() const override { return scale_; }
     void set_scale(double s) override { scale_ = s < 0 ? 0 : s; }
     double delta() const override { return in_fixed_ ? fixed_delta() : delta_; }
@@ -25,7 +25,7 @@ public:
     void advance_game(double dt) { time_ += dt; }
     void set_in_fixed(bool on) { in_fixed_ = on; }
 
-private:
+  private:
     double scale_ = 1;
     double delta_ = 0;
     double unscaled_delta_ = 0;

@@ -25,7 +25,7 @@ struct UiElement {
 };
 
 class EventSystem {
-public:
+  public:
     // The elements that take presses, bottom-most first, for a screen of the given size.
     static std::vector<UiElement> hit_targets(const std::vector<Scene*>& scenes, Vec2 screen);
     // The screen rectangle of a rect object, in pixels.
@@ -40,7 +40,7 @@ public:
     // Called with the button and its handler names on every click.
     std::function<void(Button&)> on_click;
 
-private:
+  private:
     struct Pressed {
         GameObject* target = nullptr;
         Vec2 last;

@@ -26,7 +26,7 @@ Overloaded(F...) -> Overloaded<F...>;
 // Builds the document through nlohmann's SAX interface rather than json::parse, because
 // only the SAX error hook is told the byte offset of every error (number overflow too).
 class DomBuilder {
-public:
+  public:
     DomBuilder(Json& root, const std::atomic<bool>* stop) : root_(root), stop_(stop) {}
 
     bool null() { return put(nullptr) != nullptr; }
@@ -67,10 +67,11 @@ public:
     std::string error;
     bool stopped = false;
 
-private:
+  private:
     // A reader on a worker thread is told to stop when its loader closes.
     bool go_on() {
-        if (stop_ && (++opened_ & 1023) == 0 && stop_->load(std::memory_order_relaxed)) stopped = true;
+        if (stop_ && (++opened_ & 1023) == 0 && stop_->load(std::memory_order_relaxed))
+            stopped = true;
         return !stopped;
     }
 
@@ -110,7 +111,9 @@ std::string strip_nlohmann_prefix(std::string m) {
     return m;
 }
 
-std::string wrong(std::string_view expected, const Json& v) { return wrong_type(expected, v); }
+std::string wrong(std::string_view expected, const Json& v) {
+    return wrong_type(expected, v);
+}
 
 std::string out_of_range(const Json& v, std::string_view what) {
     return "out of range: " + describe(v) + " does not fit " + std::string(what);
@@ -286,18 +289,24 @@ void Problems::raise_if_any() const {
 
 std::string describe(const Json& v) {
     switch (v.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::boolean: return v.get<bool>() ? "true" : "false";
+        case Json::value_t::null:
+            return "null";
+        case Json::value_t::boolean:
+            return v.get<bool>() ? "true" : "false";
         case Json::value_t::number_integer:
         case Json::value_t::number_unsigned:
-        case Json::value_t::number_float: return "the number " + v.dump();
-        case Json::value_t::string: return "the string " + quote(v.get_ref<const std::string&>());
+        case Json::value_t::number_float:
+            return "the number " + v.dump();
+        case Json::value_t::string:
+            return "the string " + quote(v.get_ref<const std::string&>());
         case Json::value_t::array:
             if (v.empty()) return "an empty array";
             return "an array of " + std::to_string(v.size()) +
                    (v.size() == 1 ? " value" : " values");
-        case Json::value_t::object: return "an object";
-        default: return "a value";
+        case Json::value_t::object:
+            return "an object";
+        default:
+            return "a value";
     }
 }
 
@@ -433,8 +442,7 @@ std::string bind_value(const Json& v, const FieldRef& ref, const Resolver& r, st
 }
 
 FieldBinder::FieldBinder(const Json& values, const Resolver& resolver, Problems& problems,
-                         std::string_view where, std::string_view prefix,
-                         bool references_required)
+                         std::string_view where, std::string_view prefix, bool references_required)
     : values_(values),
       resolver_(resolver),
       problems_(problems),

@@ -8,11 +8,10 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/fields.h"
 
@@ -43,14 +42,14 @@ Json parse_json(std::string_view text, const std::string& label,
 // The problems found in one file. Loading goes on after most of them, so a designer sees
 // every mistake of the file at once; raise() throws them as one ContentError.
 class Problems {
-public:
+  public:
     explicit Problems(std::string file) : file_(std::move(file)) {}
     // Adds "file: where: what".
     void add(std::string_view where, std::string_view what);
     bool empty() const { return count_ == 0; }
     void raise_if_any() const;
 
-private:
+  private:
     static constexpr std::size_t kShown = 20;
     std::string file_;
     std::vector<std::string> lines_;
@@ -85,7 +84,7 @@ std::string bind_value(const Json& value, const FieldRef& ref, const Resolver& r
 // Binds the values of one JSON object through a fields() declaration. Messages read
 // "file: <where>: <prefix><field>: <what>", e.g. "...: Canvas/menu: mainmanu.speed: ...".
 class FieldBinder final : public FieldVisitor {
-public:
+  public:
     FieldBinder(const Json& values, const Resolver& resolver, Problems& problems,
                 std::string_view where, std::string_view prefix, bool references_required);
     void visit(std::string_view name, FieldRef ref) override;
@@ -94,7 +93,7 @@ public:
     // Adds a problem about a field of this owner.
     void problem(std::string_view field, std::string_view what);
 
-private:
+  private:
     const Json& values_;
     const Resolver& resolver_;
     Problems& problems_;

@@ -6,9 +6,9 @@ Quat Quat::look_rotation(Vec3 forward, Vec3 up) {
     Vec3 f = forward.normalized();
     if (f.sqr_length() == 0) return {};
     Vec3 r = cross(up, f);
-    if (r.sqr_length() < 1e-12f) r = cross(Vec3{0, 0, 1}, f).sqr_length() > 1e-12f
-                                         ? cross(Vec3{0, 0, 1}, f)
-                                         : cross(Vec3{1, 0, 0}, f);
+    if (r.sqr_length() < 1e-12f)
+        r = cross(Vec3{0, 0, 1}, f).sqr_length() > 1e-12f ? cross(Vec3{0, 0, 1}, f)
+                                                          : cross(Vec3{1, 0, 0}, f);
     r = r.normalized();
     Vec3 u = cross(f, r);
     // Rotation matrix with columns r, u, f to quaternion.
@@ -64,8 +64,7 @@ Quat slerp(Quat a, Quat b, float t) {
     float theta = std::acos(d);
     float s = std::sin(theta);
     float wa = std::sin((1 - t) * theta) / s, wb = std::sin(t * theta) / s;
-    return Quat{a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb,
-                a.w * wa + b.w * wb}
+    return Quat{a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb}
         .normalized();
 }
 

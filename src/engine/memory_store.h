@@ -9,14 +9,14 @@
 namespace cb {
 
 class MemoryStore final : public Store {
-public:
+  public:
     int get(std::string_view key) const override {
         auto it = values_.find(key);
         return it == values_.end() ? 0 : it->second;
     }
     void set(std::string_view key, int value) override { values_[std::string(key)] = value; }
 
-private:
+  private:
     std::map<std::string, int, std::less<>> values_;
 };
 

@@ -35,7 +35,8 @@ void Transform::refresh_world() const {
     if (GameObject* p = owner_.parent()) {
         const Transform& up = p->transform();
         up.refresh_world();
-        world_position_ = up.world_position_ + up.world_rotation_ * (up.world_scale_ * local_position_);
+        world_position_ =
+            up.world_position_ + up.world_rotation_ * (up.world_scale_ * local_position_);
         world_rotation_ = (up.world_rotation_ * local_rotation_).normalized();
         world_scale_ = up.world_scale_ * local_scale_;
     } else {
@@ -100,7 +101,9 @@ Vec3 Transform::inverse_transform_point(Vec3 world) const {
 
 // ---- Component
 
-Transform& Component::transform() const { return object_->transform(); }
+Transform& Component::transform() const {
+    return object_->transform();
+}
 
 void Component::set_enabled(bool on) {
     if (enabled_ == on) return;
@@ -116,7 +119,9 @@ GameObject::GameObject(Scene& scene, std::string name)
 
 GameObject::~GameObject() = default;
 
-Context& GameObject::context() const { return scene_->context(); }
+Context& GameObject::context() const {
+    return scene_->context();
+}
 
 void GameObject::set_active(bool active) {
     if (active_self_ == active) return;

@@ -51,8 +51,12 @@ void RigidBody::set_kinematic(bool on) {
     if (is_active_and_enabled()) game_object().scene().physics().refresh(*this);
 }
 
-Vec3 RigidBody::velocity() const { return game_object().scene().physics().velocity(*this); }
-void RigidBody::set_velocity(Vec3 v) { game_object().scene().physics().set_velocity(*this, v); }
+Vec3 RigidBody::velocity() const {
+    return game_object().scene().physics().velocity(*this);
+}
+void RigidBody::set_velocity(Vec3 v) {
+    game_object().scene().physics().set_velocity(*this, v);
+}
 Vec3 RigidBody::angular_velocity() const {
     return game_object().scene().physics().angular_velocity(*this);
 }

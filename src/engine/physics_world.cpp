@@ -153,10 +153,10 @@ struct BodyEntry {
     Id id = 0;
     bool pending = false;
     bool mass_dirty = false;
-    bool kinematic = false;  // the mode as applied to Bullet
-    float mass = 1;          // a package body's mass, kept while it is kinematic
-    btVector3 inertia{0, 0, 0};        // ... and its inertia, which the package may have tuned
-    int activation = ACTIVE_TAG;       // ... and its sleeping rule as the package made it
+    bool kinematic = false;       // the mode as applied to Bullet
+    float mass = 1;               // a package body's mass, kept while it is kinematic
+    btVector3 inertia{0, 0, 0};   // ... and its inertia, which the package may have tuned
+    int activation = ACTIVE_TAG;  // ... and its sleeping rule as the package made it
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btRigidBody> own;
     btRigidBody* body = nullptr;  // own, or the package's
@@ -448,7 +448,8 @@ struct PhysicsWorld::Impl {
                                                           btCollisionObject::CF_KINEMATIC_OBJECT));
             r.updateInertiaTensor();
             // The package's own rule comes back: a body it keeps awake stays awake.
-            r.forceActivationState(b.activation == DISABLE_DEACTIVATION ? DISABLE_DEACTIVATION : ACTIVE_TAG);
+            r.forceActivationState(b.activation == DISABLE_DEACTIVATION ? DISABLE_DEACTIVATION
+                                                                        : ACTIVE_TAG);
             r.setDeactivationTime(0);
         }
     }
@@ -854,8 +855,9 @@ struct PhysicsWorld::Impl {
             const btCollisionObject* o0 = m->getBody0();
             const btCollisionObject* o1 = m->getBody1();
             if (o0->getBroadphaseHandle() && o1->getBroadphaseHandle() &&
-                !TestAabbAgainstAabb2(o0->getBroadphaseHandle()->m_aabbMin, o0->getBroadphaseHandle()->m_aabbMax,
-                                      o1->getBroadphaseHandle()->m_aabbMin, o1->getBroadphaseHandle()->m_aabbMax))
+                !TestAabbAgainstAabb2(
+                    o0->getBroadphaseHandle()->m_aabbMin, o0->getBroadphaseHandle()->m_aabbMax,
+                    o1->getBroadphaseHandle()->m_aabbMin, o1->getBroadphaseHandle()->m_aabbMax))
                 continue;
             const btManifoldPoint& pt = m->getContactPoint(best);
             ColliderEntry* ea = resolve_contact(m->getBody0(), pt.m_index0);

@@ -66,7 +66,7 @@ inline constexpr int solid = dynamic | static_solid | kinematic;
 }  // namespace physics_group
 
 class PhysicsWorld {
-public:
+  public:
     PhysicsWorld();
     ~PhysicsWorld();
     PhysicsWorld(const PhysicsWorld&) = delete;
@@ -114,7 +114,7 @@ public:
     // RigidBody components in the world.
     std::size_t body_count() const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     unsigned fixed_moves_ = 0;

@@ -14,7 +14,9 @@ constexpr double kMaxGameDelta = 1.0 / 3.0;
 
 Runtime::Runtime(std::vector<std::string> build_scenes, RuntimeServices services,
                  SceneFactory factory)
-    : build_(std::move(build_scenes)), services_(std::move(services)), factory_(std::move(factory)) {
+    : build_(std::move(build_scenes)),
+      services_(std::move(services)),
+      factory_(std::move(factory)) {
     kept_ = std::make_unique<Scene>(*this, "kept", -1);
     kept_->wake();
     scene_ = std::make_unique<Scene>(*this, "", -1);
@@ -71,8 +73,12 @@ void Runtime::load(int build_index) {
     load(build_[static_cast<std::size_t>(build_index)]);
 }
 
-const std::string& Runtime::active_name() const { return scene_->name(); }
-int Runtime::active_index() const { return scene_->build_index(); }
+const std::string& Runtime::active_name() const {
+    return scene_->name();
+}
+int Runtime::active_index() const {
+    return scene_->build_index();
+}
 
 void Runtime::keep_across_loads(GameObject& object) {
     if (&object.scene() == kept_.get()) return;
@@ -104,9 +110,15 @@ void Runtime::do_load(const std::string& name, int index) {
     scene_->wake();
 }
 
-void Runtime::pointer_down(int id, Vec2 at) { pointer_queue_.push_back({PointerInput::Kind::down, id, at}); }
-void Runtime::pointer_move(int id, Vec2 at) { pointer_queue_.push_back({PointerInput::Kind::move, id, at}); }
-void Runtime::pointer_up(int id, Vec2 at) { pointer_queue_.push_back({PointerInput::Kind::up, id, at}); }
+void Runtime::pointer_down(int id, Vec2 at) {
+    pointer_queue_.push_back({PointerInput::Kind::down, id, at});
+}
+void Runtime::pointer_move(int id, Vec2 at) {
+    pointer_queue_.push_back({PointerInput::Kind::move, id, at});
+}
+void Runtime::pointer_up(int id, Vec2 at) {
+    pointer_queue_.push_back({PointerInput::Kind::up, id, at});
+}
 
 void Runtime::dispatch_input() {
     // In the background (or behind a full-screen ad) the game gets no input.
@@ -119,9 +131,15 @@ void Runtime::dispatch_input() {
         PointerInput p = pointer_queue_.front();
         pointer_queue_.pop_front();
         switch (p.kind) {
-            case PointerInput::Kind::down: events_.pointer_down(scenes, input_.screen, p.id, p.at); break;
-            case PointerInput::Kind::move: events_.pointer_move(scenes, input_.screen, p.id, p.at); break;
-            case PointerInput::Kind::up: events_.pointer_up(scenes, input_.screen, p.id, p.at); break;
+            case PointerInput::Kind::down:
+                events_.pointer_down(scenes, input_.screen, p.id, p.at);
+                break;
+            case PointerInput::Kind::move:
+                events_.pointer_move(scenes, input_.screen, p.id, p.at);
+                break;
+            case PointerInput::Kind::up:
+                events_.pointer_up(scenes, input_.screen, p.id, p.at);
+                break;
         }
     }
 }

@@ -38,7 +38,7 @@ struct RuntimeServices {
 };
 
 class Runtime final : public Context, public Scenes {
-public:
+  public:
     // Builds a scene from its file; throws ContentError (scene_loader.h) on bad content.
     using SceneFactory =
         std::function<std::unique_ptr<Scene>(Runtime&, const std::string& name, int index)>;
@@ -59,7 +59,9 @@ public:
     ConsentSdk& consent() override { return *services_.consent; }
     void note_call(std::string_view operation) override;
     std::string_view setting(std::string_view key) const override;
-    void set_setting(std::string key, std::string value) { settings_[std::move(key)] = std::move(value); }
+    void set_setting(std::string key, std::string value) {
+        settings_[std::move(key)] = std::move(value);
+    }
 
     // Scenes
     void load(std::string_view name) override;
@@ -103,7 +105,7 @@ public:
     // The trace: scene loads, clicks, service calls, errors (what, game time, real time).
     std::function<void(const std::string& what)> trace;
 
-private:
+  private:
     void do_load(const std::string& name, int index);
     void emit(const std::string& what);
 

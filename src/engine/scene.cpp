@@ -204,16 +204,21 @@ void Scene::fixed_step(double dt) {
                 if (!b || !b->is_active_and_enabled()) continue;
                 if (!self.is_active_and_enabled() || !other.is_active_and_enabled()) return;
                 switch (kind) {
-                    case ContactEvent::Kind::trigger_enter: b->on_trigger_enter(other); break;
-                    case ContactEvent::Kind::trigger_stay: b->on_trigger_stay(other); break;
-                    case ContactEvent::Kind::trigger_exit: b->on_trigger_exit(other); break;
+                    case ContactEvent::Kind::trigger_enter:
+                        b->on_trigger_enter(other);
+                        break;
+                    case ContactEvent::Kind::trigger_stay:
+                        b->on_trigger_stay(other);
+                        break;
+                    case ContactEvent::Kind::trigger_exit:
+                        b->on_trigger_exit(other);
+                        break;
                     case ContactEvent::Kind::collision_enter: {
                         Collision col;
                         col.collider = &other;
                         col.point = ev.point;
                         col.normal = flip ? -ev.normal : ev.normal;
-                        col.relative_velocity =
-                            flip ? -ev.relative_velocity : ev.relative_velocity;
+                        col.relative_velocity = flip ? -ev.relative_velocity : ev.relative_velocity;
                         b->on_collision_enter(col);
                         break;
                     }
@@ -247,7 +252,9 @@ void Scene::advance_animators(double dt) {
         if (a && a->is_active_and_enabled()) a->advance(dt);
 }
 
-void Scene::run_sequences() { scheduler_->run(); }
+void Scene::run_sequences() {
+    scheduler_->run();
+}
 
 void Scene::late_update() {
     each_running([](Behaviour& b) {
@@ -322,7 +329,8 @@ void Scene::reindex(GameObject& root, Scene& to) {
         for (auto& c : o->components_) {
             if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
                 // The frame's loops may be walking this list: leave a hole, compact later.
-                std::replace(behaviours_.begin(), behaviours_.end(), b, static_cast<Behaviour*>(nullptr));
+                std::replace(behaviours_.begin(), behaviours_.end(), b,
+                             static_cast<Behaviour*>(nullptr));
                 has_destroyed_ = true;
                 if (b->in_running_) {
                     std::erase(running_, b);
@@ -335,7 +343,8 @@ void Scene::reindex(GameObject& root, Scene& to) {
                 scheduler_->move_owner(*b, *to.scheduler_);
             }
             if (auto* a = dynamic_cast<Animator*>(c.get())) {
-                std::replace(animators_.begin(), animators_.end(), a, static_cast<Animator*>(nullptr));
+                std::replace(animators_.begin(), animators_.end(), a,
+                             static_cast<Animator*>(nullptr));
                 to.animators_.push_back(a);
             }
             if (auto* cam = dynamic_cast<Camera*>(c.get())) {
@@ -364,8 +373,10 @@ void Scene::adopt(GameObject& root, Scene& from) {
     for (auto* o : subtree) {
         if (!o->active_in_hierarchy_) continue;
         for (auto& c : o->components_) {
-            if (auto* col = dynamic_cast<Collider*>(c.get()); col && col->enabled()) physics_->add(*col);
-            if (auto* rb = dynamic_cast<RigidBody*>(c.get()); rb && rb->enabled()) physics_->add(*rb);
+            if (auto* col = dynamic_cast<Collider*>(c.get()); col && col->enabled())
+                physics_->add(*col);
+            if (auto* rb = dynamic_cast<RigidBody*>(c.get()); rb && rb->enabled())
+                physics_->add(*rb);
         }
     }
 }

@@ -27,7 +27,7 @@ class Scheduler;
 struct ContactEvent;
 
 class Scene {
-public:
+  public:
     Scene(Context& ctx, std::string name, int build_index);
     ~Scene();
     Scene(const Scene&) = delete;
@@ -90,7 +90,7 @@ public:
     void component_enabled_changed(Component& component);
     void object_destroy_requested() { has_destroyed_ = true; }
 
-private:
+  private:
     void destroy_now(GameObject& object);
     void reindex(GameObject& root, Scene& to);
     // The frame's loops walk `running_`, the behaviours that may be active and enabled, in

@@ -71,7 +71,7 @@ std::string bad_name(const std::string& name) {
 
 // Finds a handler of a behaviour by name, and collects the names for the message when not.
 class HandlerFinder final : public HandlerVisitor {
-public:
+  public:
     HandlerFinder(Behaviour& owner, std::string_view wanted)
         : HandlerVisitor(&owner), wanted_(wanted) {}
     void handler(std::string_view name, std::function<void()> call) override {
@@ -81,12 +81,12 @@ public:
     std::function<void()> found;
     std::vector<std::string> names;
 
-private:
+  private:
     std::string_view wanted_;
 };
 
 class SceneBuilder {
-public:
+  public:
     SceneBuilder(const Registry& registry, const AssetLibrary& assets, Scene& scene,
                  Problems& problems)
         : registry_(registry), scene_(scene), problems_(problems) {
@@ -145,7 +145,7 @@ public:
         }
     }
 
-private:
+  private:
     struct Pending {
         Component* component;
         const Json* values;
@@ -242,9 +242,8 @@ private:
                 }
             } else if (key == "components" || key == "children") {
                 if (!v.is_array()) {
-                    err = content::wrong_type(key == "components" ? "a list of components"
-                                                                  : "a list of objects",
-                                              v);
+                    err = content::wrong_type(
+                        key == "components" ? "a list of components" : "a list of objects", v);
                     skipped_ = true;
                 } else {
                     (key == "components" ? components : children) = &v;
@@ -454,21 +453,25 @@ SceneLoader::Parsed SceneLoader::read_scene(const std::string& name,
         const Json includes = doc["include"];
         doc.erase("include");
         if (!includes.is_array())
-            throw ContentError(label + ": include: " + content::wrong_type("a list of scene file names", includes));
+            throw ContentError(label + ": include: " +
+                               content::wrong_type("a list of scene file names", includes));
         if (!doc.contains("objects")) doc["objects"] = Json::array();
         if (!doc["objects"].is_array())
-            throw ContentError(label + ": objects: " + content::wrong_type("a list of objects", doc["objects"]));
+            throw ContentError(
+                label + ": objects: " + content::wrong_type("a list of objects", doc["objects"]));
         for (const Json& part : includes) {
-            if (!part.is_string() || !valid_scene_name(part.get<std::string>()) || part.get<std::string>() == name)
+            if (!part.is_string() || !valid_scene_name(part.get<std::string>()) ||
+                part.get<std::string>() == name)
                 throw ContentError(label + ": include: " + quote(part.dump()) +
                                    " is not the name of another scene file");
             const auto part_file = scene_file(part.get<std::string>());
             const std::string part_label = label_for(part_file);
-            Json part_doc =
-                content::parse_json(content::read_text_file(part_file, part_label), part_label, stop);
-            if (!part_doc.is_object() || !part_doc.contains("objects") || !part_doc["objects"].is_array() ||
-                part_doc.size() != 1)
-                throw ContentError(part_label + ": an included file holds exactly {\"objects\": [...]}");
+            Json part_doc = content::parse_json(content::read_text_file(part_file, part_label),
+                                                part_label, stop);
+            if (!part_doc.is_object() || !part_doc.contains("objects") ||
+                !part_doc["objects"].is_array() || part_doc.size() != 1)
+                throw ContentError(part_label +
+                                   ": an included file holds exactly {\"objects\": [...]}");
             for (auto& o : part_doc["objects"]) doc["objects"].push_back(std::move(o));
             label += " + " + part_label;
         }
@@ -507,8 +510,7 @@ void SceneLoader::preload(const std::vector<std::string>& names) {
 
 std::unique_ptr<Scene> SceneLoader::load(Context& ctx, const std::string& name, int build_index) {
     if (!valid_scene_name(name))
-        throw ContentError("bad scene name " + quote(name) +
-                           ": letters, digits, '_' and '-' only");
+        throw ContentError("bad scene name " + quote(name) + ": letters, digits, '_' and '-' only");
     const std::string key = scene_file(name).native();
     auto it = parsed_.find(key);
     if (it == parsed_.end()) {
@@ -516,7 +518,8 @@ std::unique_ptr<Scene> SceneLoader::load(Context& ctx, const std::string& name, 
         if (auto r = reading_.find(key); r != reading_.end()) {
             std::future<Parsed> reading = std::move(r->second);
             reading_.erase(r);
-            parsed = reading.get();  // a mistake in the file is thrown here, and read again next time
+            parsed =
+                reading.get();  // a mistake in the file is thrown here, and read again next time
         } else {
             parsed = read_scene(name, nullptr);
         }

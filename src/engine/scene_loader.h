@@ -28,13 +28,12 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "engine/registry.h"
 #include "engine/scene.h"
@@ -51,7 +50,7 @@ struct ContentError : std::runtime_error {
 };
 
 class SceneLoader {
-public:
+  public:
     SceneLoader(const Registry& registry, AssetLibrary& assets, std::filesystem::path content_dir);
     ~SceneLoader();
     SceneLoader(const SceneLoader&) = delete;
@@ -76,7 +75,7 @@ public:
                                      const std::string& file_label, const std::string& name,
                                      int build_index);
 
-private:
+  private:
     std::unique_ptr<Scene> build(Context& ctx, const nlohmann::json& doc, const std::string& label,
                                  const std::string& name, int build_index);
     void read_assets(const nlohmann::json& doc, const std::string& label);

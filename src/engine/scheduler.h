@@ -19,7 +19,7 @@ namespace cb {
 class Behaviour;
 
 class Scheduler {
-public:
+  public:
     using Key = std::array<unsigned char, 2 * sizeof(void*)>;
 
     explicit Scheduler(const Time& time) : time_(time) {}
@@ -42,7 +42,7 @@ public:
     std::size_t sequence_count() const;
     std::size_t timer_count() const;
 
-private:
+  private:
     struct Entry {
         Behaviour* owner = nullptr;
         Sequence::Handle handle;  // a sequence, or empty for a timer

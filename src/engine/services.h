@@ -20,7 +20,7 @@ namespace cb {
 class Runtime;
 
 class EngineDevice final : public Device {
-public:
+  public:
     // How an accepted web address is opened (headless: recorded only; desktop: xdg-open).
     std::function<void(const std::string& url)> opener;
     std::function<void(std::string_view)> on_error;  // mirrors the log to the trace
@@ -56,7 +56,7 @@ public:
     int vibrations() const { return vibrations_; }
     const std::vector<std::string>& opened_urls() const { return urls_; }
 
-private:
+  private:
     void note(std::string_view op) {
         if (on_call) on_call(op);
     }
@@ -74,16 +74,16 @@ private:
 bool is_openable_url(std::string_view url);
 
 class EngineAudio final : public Audio {
-public:
+  public:
     float master_volume() const override { return volume_; }
     void set_master_volume(float v) override { volume_ = v < 0 ? 0 : (v > 1 ? 1 : v); }
 
-private:
+  private:
     float volume_ = 1;
 };
 
 class EngineRenderSettings final : public RenderSettings {
-public:
+  public:
     explicit EngineRenderSettings(Runtime& rt) : rt_(rt) {}
     SkyMaterial* sky() const override { return sky_; }
     void set_sky(SkyMaterial* s) override { sky_ = s; }
@@ -91,14 +91,14 @@ public:
     void set_ambient_intensity(float i) override { ambient_ = i; }
     Camera* main_camera() const override;
 
-private:
+  private:
     Runtime& rt_;
     SkyMaterial* sky_ = nullptr;
     float ambient_ = 1;
 };
 
 class InputState final : public Input {
-public:
+  public:
     int touch_count() const override { return static_cast<int>(touches.size()); }
     Touch touch(int i) const override { return touches.at(static_cast<std::size_t>(i)); }
     float axis(std::string_view name) const override;
@@ -119,7 +119,7 @@ public:
 };
 
 class AssetLibrary final : public Assets {
-public:
+  public:
     Asset* find(const std::string& name) const override;
     Asset& add(std::unique_ptr<Asset> asset);
     std::size_t size() const { return assets_.size(); }
@@ -128,7 +128,7 @@ public:
         for (auto& [_, a] : assets_) f(*a);
     }
 
-private:
+  private:
     std::map<std::string, std::unique_ptr<Asset>, std::less<>> assets_;
 };
 

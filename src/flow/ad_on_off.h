@@ -9,20 +9,20 @@
 namespace cb {
 
 class AdOnOff : public Behaviour {
-public:
+  public:
     static constexpr const char* kTypeName = "AdOnOff";
     void fields(FieldVisitor& v) override { v("ad_loading_panel", ad_loading_panel); }
     void on_enable() override;
 
     GameObject* ad_loading_panel = nullptr;
 
-private:
+  private:
     Sequence loadad();
 };
 
 // Placed where the designers want a manager object; it has no state and does nothing.
 class GameManager : public Behaviour {
-public:
+  public:
     static constexpr const char* kTypeName = "GameManager";
 };
 

@@ -1,10 +1,10 @@
 #include "flow/register_flow.h"
 
-#include "platform/registry.h"
 #include "flow/ad_on_off.h"
 #include "flow/starr.h"
 #include "flow/startgamee.h"
 #include "flow/ump_manager.h"
+#include "platform/registry.h"
 
 namespace cb {
 

@@ -6,14 +6,14 @@
 namespace cb {
 
 class starr : public Behaviour {
-public:
+  public:
     static constexpr const char* kTypeName = "starr";
     void fields(FieldVisitor& v) override { v("start_pic", start_pic); }
     void start() override { start_sequence(loadstart()); }
 
     GameObject* start_pic = nullptr;
 
-private:
+  private:
     Sequence loadstart() {
         co_await game_seconds(2);
         start_pic->set_active(false);

@@ -7,7 +7,7 @@
 namespace cb {
 
 class startgamee : public Behaviour {
-public:
+  public:
     static constexpr const char* kTypeName = "startgamee";
     void fields(FieldVisitor& v) override {
         v("loading", loading);
@@ -22,7 +22,7 @@ public:
     GameObject* btn = nullptr;
     GameObject* admanager = nullptr;
 
-private:
+  private:
     Sequence loadlevell();
 };
 

@@ -11,13 +11,13 @@
 namespace cb {
 
 class UmpManager : public Behaviour {
-public:
+  public:
     static constexpr const char* kTypeName = "UmpManager";
     void start() override;
     void FuncStart();
     void handlers(HandlerVisitor& h) override { h("FuncStart", &UmpManager::FuncStart); }
 
-private:
+  private:
     Sequence loadnxt();
 };
 

@@ -43,7 +43,7 @@ struct Reward {
 };
 
 class BannerView {
-public:
+  public:
     virtual ~BannerView() = default;
     virtual void load(const AdRequest& request) = 0;
     virtual void show() = 0;
@@ -55,7 +55,7 @@ public:
 };
 
 class FullScreenAd {
-public:
+  public:
     virtual ~FullScreenAd() = default;
     virtual bool can_show() const = 0;
     virtual void destroy() = 0;
@@ -65,23 +65,23 @@ public:
 };
 
 class InterstitialAd : public FullScreenAd {
-public:
+  public:
     virtual void show() = 0;
 };
 
 class RewardedAd : public FullScreenAd {
-public:
+  public:
     // `earned` runs when the user has watched far enough to earn the reward.
     virtual void show(std::function<void(const Reward&)> earned) = 0;
 };
 
 class RewardedInterstitialAd : public FullScreenAd {
-public:
+  public:
     virtual void show(std::function<void(const Reward&)> earned) = 0;
 };
 
 class AppOpenAd : public FullScreenAd {
-public:
+  public:
     virtual void show() = 0;
 };
 
@@ -89,7 +89,7 @@ template <class Ad>
 using LoadCallback = std::function<void(std::shared_ptr<Ad>, std::optional<AdError>)>;
 
 class AdSdk {
-public:
+  public:
     virtual ~AdSdk() = default;
     virtual void initialize(std::function<void()> done) = 0;
     virtual std::unique_ptr<BannerView> create_banner(const std::string& unit, AdSize size,

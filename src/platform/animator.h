@@ -9,7 +9,7 @@ namespace cb {
 class AnimationClip;
 
 class Animator final : public Component {
-public:
+  public:
     static constexpr const char* kTypeName = "Animator";
     void fields(FieldVisitor& v) override;
 
@@ -22,7 +22,7 @@ public:
     void advance(double dt);
     bool finished() const;
 
-private:
+  private:
     void apply();
     AnimationClip* clip_ = nullptr;
     double time_ = 0;

@@ -12,45 +12,48 @@ namespace cb {
 class FieldVisitor;
 
 class Asset {
-public:
+  public:
     virtual ~Asset() = default;
     // The asset table's values, declared like a component's fields.
     virtual void fields(FieldVisitor&) {}
     const std::string& name() const { return name_; }
     void set_name(std::string n) { name_ = std::move(n); }
 
-private:
+  private:
     std::string name_;
 };
 
 class Texture : public Asset {
-public:
+  public:
     static constexpr const char* kKind = "texture";
     void fields(FieldVisitor& v) override;
-    std::string file;       // below content/, empty for a plain colour
-    Color color;            // the colour of a plain texture, or a tint of the file
-    int checker = 0;        // > 0: a checker pattern of that many squares, for ground and roads
+    std::string file;  // below content/, empty for a plain colour
+    Color color;       // the colour of a plain texture, or a tint of the file
+    int checker = 0;   // > 0: a checker pattern of that many squares, for ground and roads
 };
 
 class Material : public Asset {
-public:
+  public:
     static constexpr const char* kKind = "material";
     void fields(FieldVisitor& v) override;
     Color color;
     bool unlit = false;
     bool transparent = false;
     Texture* main_texture() const { return main_texture_; }
-    void set_main_texture(Texture* t) { main_texture_ = t; ++version_; }
+    void set_main_texture(Texture* t) {
+        main_texture_ = t;
+        ++version_;
+    }
     Vec2 tiling{1, 1};
     unsigned version() const { return version_; }
 
-private:
+  private:
     Texture* main_texture_ = nullptr;
     unsigned version_ = 0;
 };
 
 class Sprite : public Asset {
-public:
+  public:
     static constexpr const char* kKind = "sprite";
     void fields(FieldVisitor& v) override;
     Texture* texture = nullptr;
@@ -59,7 +62,7 @@ public:
 };
 
 class SkyMaterial : public Asset {
-public:
+  public:
     static constexpr const char* kKind = "sky";
     void fields(FieldVisitor& v) override;
     Color top{0.3f, 0.5f, 0.9f, 1};
@@ -68,7 +71,7 @@ public:
 };
 
 class SoundClip : public Asset {
-public:
+  public:
     static constexpr const char* kKind = "sound";
     void fields(FieldVisitor& v) override;
     std::string file;     // below content/
@@ -77,7 +80,7 @@ public:
 
 // Keyframed local transform of the animated object or one of its children.
 class AnimationClip : public Asset {
-public:
+  public:
     static constexpr const char* kKind = "clip";
     void fields(FieldVisitor& v) override;
     struct Key {
@@ -95,14 +98,14 @@ public:
 };
 
 class Model : public Asset {
-public:
+  public:
     static constexpr const char* kKind = "model";
     void fields(FieldVisitor& v) override;
     std::string file;  // a glTF file below content/
 };
 
 class Assets {
-public:
+  public:
     virtual ~Assets() = default;
     virtual Asset* find(const std::string& name) const = 0;
     template <class T>

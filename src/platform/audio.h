@@ -10,7 +10,7 @@ namespace cb {
 class SoundClip;
 
 class Audio {
-public:
+  public:
     virtual ~Audio() = default;
     virtual float master_volume() const = 0;
     virtual void set_master_volume(float volume) = 0;
@@ -19,7 +19,7 @@ public:
 // Plays a clip. With play_on_enable it plays whenever its object is shown and stops when
 // the object is hidden, which is how "a sound that plays while shown" is made.
 class AudioSource : public Component {
-public:
+  public:
     static constexpr const char* kTypeName = "AudioSource";
     void fields(FieldVisitor& v) override;
 
@@ -34,7 +34,7 @@ public:
     // Bumped on every play(), so an output can tell a restart from a sound still playing.
     unsigned play_count() const { return play_count_; }
 
-private:
+  private:
     void on_enabled_changed() override;
     friend class Scene;
     void on_object_active(bool active);

@@ -36,7 +36,7 @@ struct Collision;
 struct PointerEvent;
 
 class Behaviour : public Component {
-public:
+  public:
     Behaviour* as_behaviour() final { return this; }
     virtual void awake() {}
     virtual void on_enable() {}
@@ -68,7 +68,8 @@ public:
     template <class T>
     void invoke(void (T::*op)(), double delay) {
         T* self = static_cast<T*>(this);
-        schedule_invoke(key_of(op), [self, op] { (self->*op)(); }, delay);
+        schedule_invoke(
+            key_of(op), [self, op] { (self->*op)(); }, delay);
     }
     template <class T>
     void cancel_invoke(void (T::*op)()) {
@@ -82,7 +83,7 @@ public:
 
     bool started() const { return started_; }
 
-private:
+  private:
     friend class Scene;
     friend class Scheduler;
     using InvokeKey = std::array<unsigned char, 2 * sizeof(void*)>;

@@ -10,7 +10,7 @@ namespace cb {
 class Texture;
 
 class Camera final : public Component {
-public:
+  public:
     static constexpr const char* kTypeName = "Camera";
     float field_of_view = 60;  // vertical, degrees
     float near_clip = 0.3f;

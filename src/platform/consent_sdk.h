@@ -19,7 +19,7 @@ struct ConsentError {
 using ConsentCallback = std::function<void(std::optional<ConsentError>)>;
 
 class ConsentSdk {
-public:
+  public:
     virtual ~ConsentSdk() = default;
     virtual void request_consent_info_update(const ConsentRequest& request,
                                              ConsentCallback done) = 0;

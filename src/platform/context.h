@@ -17,7 +17,7 @@
 namespace cb {
 
 class Context {
-public:
+  public:
     virtual ~Context() = default;
     virtual Time& time() = 0;
     virtual Scenes& scenes() = 0;

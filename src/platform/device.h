@@ -9,7 +9,7 @@
 namespace cb {
 
 class Device {
-public:
+  public:
     static constexpr int kNeverSleep = -1;
     static constexpr int kSystemSleep = -2;
 

@@ -33,8 +33,8 @@ class Asset;
 class Behaviour;
 
 struct ComponentRef {
-    std::string type;                               // for messages: "Animator", "Label", ...
-    std::function<bool(Component*)> accepts;        // the component is of the wanted type
+    std::string type;                         // for messages: "Animator", "Label", ...
+    std::function<bool(Component*)> accepts;  // the component is of the wanted type
     std::function<void(Component*)> set;
     std::function<Component*()> get;
 };
@@ -67,26 +67,27 @@ struct TypeLabel {
 
 template <class T>
 FieldRef make_field_ref(T& v) {
-    if constexpr (std::is_same_v<T, int> || std::is_same_v<T, float> ||
-                  std::is_same_v<T, double> || std::is_same_v<T, bool> ||
-                  std::is_same_v<T, std::string> || std::is_same_v<T, Vec2> ||
-                  std::is_same_v<T, Vec3> || std::is_same_v<T, Color> ||
+    if constexpr (std::is_same_v<T, int> || std::is_same_v<T, float> || std::is_same_v<T, double> ||
+                  std::is_same_v<T, bool> || std::is_same_v<T, std::string> ||
+                  std::is_same_v<T, Vec2> || std::is_same_v<T, Vec3> || std::is_same_v<T, Color> ||
                   std::is_same_v<T, GameObject*>) {
         return &v;
     } else if constexpr (std::is_pointer_v<T> &&
                          std::is_base_of_v<Component, std::remove_pointer_t<T>>) {
         using U = std::remove_pointer_t<T>;
-        return ComponentRef{TypeLabel<U>::get(),
-                            [](Component* c) { return dynamic_cast<U*>(c) != nullptr; },
-                            [&v](Component* c) { v = dynamic_cast<U*>(c); },
-                            [&v]() -> Component* { return v; }};
+        return ComponentRef{
+            TypeLabel<U>::get(), [](Component* c) { return dynamic_cast<U*>(c) != nullptr; },
+            [&v](Component* c) { v = dynamic_cast<U*>(c); }, [&v]() -> Component* { return v; }};
     } else if constexpr (std::is_pointer_v<T> &&
                          std::is_base_of_v<Asset, std::remove_pointer_t<T>>) {
         using U = std::remove_pointer_t<T>;
         return AssetRef{U::kKind, [](Asset* a) { return dynamic_cast<U*>(a) != nullptr; },
                         [&v](Asset* a) { v = dynamic_cast<U*>(a); },
                         [&v]() -> Asset* { return v; }};
-    } else if constexpr (requires { typename T::value_type; v.resize(0); }) {
+    } else if constexpr (requires {
+                             typename T::value_type;
+                             v.resize(0);
+                         }) {
         using E = typename T::value_type;
         static_assert(!std::is_same_v<E, bool>, "use std::vector<int> for flags");
         return ListRef{"list", [&v] { return v.size(); }, [&v](std::size_t n) { v.resize(n); },
@@ -97,7 +98,7 @@ FieldRef make_field_ref(T& v) {
 }
 
 class FieldVisitor {
-public:
+  public:
     virtual ~FieldVisitor() = default;
     virtual void visit(std::string_view name, FieldRef ref) = 0;
 
@@ -111,7 +112,7 @@ public:
 //
 //     void handlers(HandlerVisitor& h) override { h("maintocar", &mainmanu::maintocar); }
 class HandlerVisitor {
-public:
+  public:
     virtual ~HandlerVisitor() = default;
     virtual void handler(std::string_view name, std::function<void()> call) = 0;
 
@@ -121,7 +122,7 @@ public:
         handler(name, [self, op] { (self->*op)(); });
     }
 
-protected:
+  protected:
     explicit HandlerVisitor(Behaviour* owner) : owner_(owner) {}
     Behaviour* owner_;
 };

@@ -15,7 +15,7 @@ struct Touch {
 };
 
 class Input {
-public:
+  public:
     virtual ~Input() = default;
     virtual int touch_count() const = 0;
     virtual Touch touch(int index) const = 0;

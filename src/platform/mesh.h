@@ -10,7 +10,7 @@
 namespace cb {
 
 class MeshRenderer final : public Component {
-public:
+  public:
     static constexpr const char* kTypeName = "Mesh";
     // "box", "plane", "cylinder", "sphere", or "model" (then `model` names the glTF asset).
     std::string shape = "box";
@@ -22,10 +22,10 @@ public:
 
 // A burst of coloured sparks while the object is shown (fireworks, the parking effect).
 class ParticleSystem final : public Component {
-public:
+  public:
     static constexpr const char* kTypeName = "Particles";
     Color color{1, 0.8f, 0.2f, 1};
-    int rate = 40;         // particles a second
+    int rate = 40;  // particles a second
     float lifetime = 1.5f;
     float speed = 6;
     float size = 0.3f;

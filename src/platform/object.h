@@ -25,7 +25,7 @@ class Context;
 
 // Position, rotation and scale relative to the parent object (world when there is none).
 class Transform {
-public:
+  public:
     explicit Transform(GameObject& owner) : owner_(owner) {}
 
     Vec3 local_position() const { return local_position_; }
@@ -68,7 +68,7 @@ public:
     // parent) then tells the scene's physics to look at its static colliders again.
     void watch_moves(int delta) { watchers_ += delta; }
 
-private:
+  private:
     void touched();
     void refresh_world() const;
     GameObject& owner_;
@@ -89,7 +89,7 @@ private:
 // Anything attached to an object. Components declare their designer-set fields once in
 // fields(); the scene loader binds them and scripts read them through the same declaration.
 class Component {
-public:
+  public:
     virtual ~Component() = default;
     Component() = default;
     Component(const Component&) = delete;
@@ -110,10 +110,10 @@ public:
     // The name of the component type as scene files and scripts write it.
     const std::string& type_name() const { return type_name_; }
 
-protected:
+  protected:
     virtual void on_enabled_changed() {}
 
-private:
+  private:
     friend class GameObject;
     friend class Scene;
     GameObject* object_ = nullptr;
@@ -125,7 +125,7 @@ private:
 };
 
 class GameObject {
-public:
+  public:
     GameObject(Scene& scene, std::string name);
     ~GameObject();
     GameObject(const GameObject&) = delete;
@@ -179,7 +179,7 @@ public:
     void destroy();
     bool destroyed() const { return destroyed_; }
 
-private:
+  private:
     friend class Scene;
     friend class Transform;
     void refresh_active(bool parent_active);

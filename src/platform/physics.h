@@ -15,7 +15,7 @@ namespace cb {
 class RigidBody;
 
 class Collider : public Component {
-public:
+  public:
     bool is_trigger() const { return is_trigger_; }
     void set_trigger(bool on);
     Vec3 center() const { return center_; }
@@ -23,12 +23,12 @@ public:
     RigidBody* attached_rigidbody() const;
     void fields(FieldVisitor& v) override;
 
-protected:
+  protected:
     void on_enabled_changed() override;
     Vec3 center_{};
     bool is_trigger_ = false;
 
-private:
+  private:
     // Components are never taken off an object one by one, and objects never change parents,
     // so the answer holds until a component is added somewhere.
     mutable RigidBody* body_ = nullptr;
@@ -36,18 +36,18 @@ private:
 };
 
 class BoxCollider final : public Collider {
-public:
+  public:
     static constexpr const char* kTypeName = "BoxCollider";
     Vec3 size() const { return size_; }
     void set_size(Vec3 s);
     void fields(FieldVisitor& v) override;
 
-private:
+  private:
     Vec3 size_{1, 1, 1};
 };
 
 class RigidBody final : public Component {
-public:
+  public:
     static constexpr const char* kTypeName = "RigidBody";
     float mass() const { return mass_; }
     bool use_gravity() const { return use_gravity_; }
@@ -63,7 +63,7 @@ public:
     void set_angular_velocity(Vec3 v);
     void fields(FieldVisitor& v) override;
 
-private:
+  private:
     void on_enabled_changed() override;
     float mass_ = 1;
     bool kinematic_ = false;
@@ -74,8 +74,8 @@ private:
 struct Collision {
     Collider* collider = nullptr;  // the other collider
     GameObject& game_object() const { return collider->game_object(); }
-    Vec3 point;                    // a contact point in world space
-    Vec3 normal;                   // from the other object towards this one
+    Vec3 point;   // a contact point in world space
+    Vec3 normal;  // from the other object towards this one
     Vec3 relative_velocity;
 };
 

@@ -14,7 +14,7 @@
 namespace cb {
 
 class Registry {
-public:
+  public:
     using Factory = std::function<std::unique_ptr<Component>()>;
 
     template <class T>
@@ -34,7 +34,7 @@ public:
         return out;
     }
 
-private:
+  private:
     std::map<std::string, Factory, std::less<>> factories_;
 };
 

@@ -7,7 +7,7 @@ class SkyMaterial;
 class Camera;
 
 class RenderSettings {
-public:
+  public:
     virtual ~RenderSettings() = default;
     virtual SkyMaterial* sky() const = 0;
     virtual void set_sky(SkyMaterial* sky) = 0;

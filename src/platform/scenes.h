@@ -11,7 +11,7 @@ namespace cb {
 class GameObject;
 
 class Scenes {
-public:
+  public:
     virtual ~Scenes() = default;
     virtual void load(std::string_view name) = 0;
     virtual void load(int build_index) = 0;

@@ -26,7 +26,7 @@ struct Wait {
 };
 
 class Sequence {
-public:
+  public:
     struct promise_type {
         Wait wait;
         Sequence get_return_object() {
@@ -54,7 +54,7 @@ public:
     }
     Handle release() { return std::exchange(handle_, {}); }
 
-private:
+  private:
     Handle handle_;
 };
 
@@ -66,10 +66,16 @@ struct WaitAwaiter {
 };
 
 // A wait in game time: scaled by the time scale, so it stands still while the game is paused.
-inline WaitAwaiter game_seconds(double s) { return {{Clock::game, s}}; }
+inline WaitAwaiter game_seconds(double s) {
+    return {{Clock::game, s}};
+}
 // A wait in real time: unaffected by the time scale.
-inline WaitAwaiter real_seconds(double s) { return {{Clock::real, s}}; }
+inline WaitAwaiter real_seconds(double s) {
+    return {{Clock::real, s}};
+}
 // Resumes on the next frame.
-inline WaitAwaiter next_frame() { return {{Clock::real, 0}}; }
+inline WaitAwaiter next_frame() {
+    return {{Clock::real, 0}};
+}
 
 }  // namespace cb

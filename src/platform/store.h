@@ -8,7 +8,7 @@
 namespace cb {
 
 class Store {
-public:
+  public:
     virtual ~Store() = default;
     virtual int get(std::string_view key) const = 0;
     virtual void set(std::string_view key, int value) = 0;

@@ -5,7 +5,7 @@
 namespace cb {
 
 class Time {
-public:
+  public:
     virtual ~Time() = default;
     virtual double scale() const = 0;
     virtual void set_scale(double scale) = 0;

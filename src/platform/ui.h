@@ -29,7 +29,7 @@ struct PointerEvent {
 };
 
 class Canvas final : public Component {
-public:
+  public:
     static constexpr const char* kTypeName = "Canvas";
     Vec2 reference_resolution{1280, 720};
     float match_width_or_height = 0.5f;  // 0 scales by width, 1 by height
@@ -45,13 +45,15 @@ struct Rect2 {
     Vec2 min, max;
     Vec2 center() const { return (min + max) * 0.5f; }
     Vec2 size() const { return max - min; }
-    bool contains(Vec2 p) const { return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y; }
+    bool contains(Vec2 p) const {
+        return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y;
+    }
 };
 
 // A rectangle placed relative to its parent's: anchors are fractions of the parent rect;
 // with equal anchors `size` is the size, otherwise it is added to the anchored span.
 class Rect final : public Component {
-public:
+  public:
     static constexpr const char* kTypeName = "Rect";
     Vec2 anchor_min{0.5f, 0.5f};
     Vec2 anchor_max{0.5f, 0.5f};
@@ -66,7 +68,7 @@ public:
 };
 
 class Image final : public Component {
-public:
+  public:
     static constexpr const char* kTypeName = "Image";
     Sprite* sprite = nullptr;
     Color color{1, 1, 1, 1};
@@ -75,7 +77,7 @@ public:
 };
 
 class Label final : public Component {
-public:
+  public:
     static constexpr const char* kTypeName = "Label";
     std::string text;
     float font_size = 32;
@@ -85,7 +87,7 @@ public:
 };
 
 class Button final : public Component {
-public:
+  public:
     static constexpr const char* kTypeName = "Button";
     bool interactable = true;
     Color normal_color{1, 1, 1, 1};
@@ -103,7 +105,7 @@ public:
     void click();  // runs the bindings when interactable
     void fields(FieldVisitor& v) override;
 
-private:
+  private:
     friend class EventSystem;
     bool pressed_ = false;
 };

@@ -21,8 +21,9 @@ std::optional<AtlasRegion> Atlas::allocate(int width, int height) {
 
 void Atlas::put(const AtlasRegion& r, const std::uint8_t* rows, int stride) {
     for (int y = 0; y < r.height; ++y)
-        std::memcpy(&pixels_[static_cast<std::size_t>(r.y + y) * kSize + static_cast<std::size_t>(r.x)],
-                    rows + static_cast<std::ptrdiff_t>(y) * stride, static_cast<std::size_t>(r.width));
+        std::memcpy(
+            &pixels_[static_cast<std::size_t>(r.y + y) * kSize + static_cast<std::size_t>(r.x)],
+            rows + static_cast<std::ptrdiff_t>(y) * stride, static_cast<std::size_t>(r.width));
 }
 
 void Atlas::make_solid() {

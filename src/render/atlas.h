@@ -22,21 +22,25 @@ struct AtlasRegion {
 };
 
 class Atlas {
-public:
+  public:
     static constexpr int kSize = 1024;
     Atlas() : pixels_(static_cast<std::size_t>(kSize) * kSize, 0) {}
 
     // Room for a bitmap of this size, or none when full.
     std::optional<AtlasRegion> allocate(int width, int height);
     void put(const AtlasRegion& r, const std::uint8_t* rows, int stride);
-    std::uint8_t at(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * kSize + static_cast<std::size_t>(x)]; }
-    std::uint8_t& at(int x, int y) { return pixels_[static_cast<std::size_t>(y) * kSize + static_cast<std::size_t>(x)]; }
+    std::uint8_t at(int x, int y) const {
+        return pixels_[static_cast<std::size_t>(y) * kSize + static_cast<std::size_t>(x)];
+    }
+    std::uint8_t& at(int x, int y) {
+        return pixels_[static_cast<std::size_t>(y) * kSize + static_cast<std::size_t>(x)];
+    }
     const std::vector<std::uint8_t>& pixels() const { return pixels_; }
     // Reserves a small fully-inside patch, so solid shapes draw through the same texture.
     void make_solid();
     const AtlasRegion& solid() const { return solid_; }
 
-private:
+  private:
     std::vector<std::uint8_t> pixels_;
     int shelf_x_ = 0, shelf_y_ = 0, shelf_height_ = 0;
     AtlasRegion solid_;

@@ -8,7 +8,9 @@
 
 namespace cb::render {
 
-Color multiply(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+Color multiply(Color a, Color b) {
+    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
 
 Color button_tint(const Button& b) {
     if (!b.interactable) return b.disabled_color;
@@ -30,11 +32,17 @@ void find_canvases(const GameObject& o, std::vector<CanvasRoot>& out) {
     for (auto* child : o.children()) find_canvases(*child, out);
 }
 
-float luminance(Color c) { return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b; }
+float luminance(Color c) {
+    return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
+}
 
-Color darker(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
+Color darker(Color c, float k) {
+    return {c.r * k, c.g * k, c.b * k, c.a};
+}
 
-float ledge_height(Rect2 r, float scale) { return std::clamp(r.size().y * 0.07f, 2.0f * scale, 8.0f * scale); }
+float ledge_height(Rect2 r, float scale) {
+    return std::clamp(r.size().y * 0.07f, 2.0f * scale, 8.0f * scale);
+}
 
 // A button drawn as a plain face on a ledge (no texture or icon).
 bool has_ledge(const GameObject& o, const std::map<std::string, AtlasRegion, std::less<>>& icons) {
@@ -62,14 +70,17 @@ void CanvasDrawer::draw(const std::vector<Scene*>& scenes, Vec2 screen, UiBatch&
         if (s)
             for (auto* root : s->roots()) find_canvases(*root, canvases);
     std::stable_sort(canvases.begin(), canvases.end(),
-                     [](const CanvasRoot& a, const CanvasRoot& b) { return a.canvas->sort_order < b.canvas->sort_order; });
+                     [](const CanvasRoot& a, const CanvasRoot& b) {
+                         return a.canvas->sort_order < b.canvas->sort_order;
+                     });
     for (const auto& c : canvases) {
         float scale = c.canvas->scale_factor(screen);
         for (auto* child : c.object->children()) draw_object(*child, screen, scale, {}, out);
     }
 }
 
-void CanvasDrawer::draw_object(const GameObject& o, Vec2 screen, float scale, const UiPlacement& parent, UiBatch& out) {
+void CanvasDrawer::draw_object(const GameObject& o, Vec2 screen, float scale,
+                               const UiPlacement& parent, UiBatch& out) {
     if (!o.active_in_hierarchy()) return;
     // A canvas inside a canvas is drawn in its own turn.
     if (auto* c = o.get_component<Canvas>(); c && c->enabled()) return;
@@ -89,7 +100,8 @@ void CanvasDrawer::draw_object(const GameObject& o, Vec2 screen, float scale, co
             if (sprite) fill = multiply(fill, sprite->color);
             if (button) fill = multiply(fill, button_tint(*button));
             bool full_screen = r.size().x >= screen.x * 0.98f && r.size().y >= screen.y * 0.98f;
-            float radius = full_screen ? 0 : std::min(18.0f * scale, 0.3f * std::min(r.size().x, r.size().y));
+            float radius =
+                full_screen ? 0 : std::min(18.0f * scale, 0.3f * std::min(r.size().x, r.size().y));
             auto icon = sprite && !sprite->icon.empty() ? icons_.find(sprite->icon) : icons_.end();
             if (sprite && sprite->texture) {
                 out.image(r, textures_.get(sprite->texture), fill, 0, at);
@@ -97,22 +109,26 @@ void CanvasDrawer::draw_object(const GameObject& o, Vec2 screen, float scale, co
                 float side = std::min(r.size().x, r.size().y);
                 Vec2 c = r.center();
                 // The icon's field has a margin around its square; keep the square the rect's.
-                float grow = side * static_cast<float>(kSpread) / static_cast<float>(icon->second.width - 2 * kSpread);
-                Rect2 sq{{c.x - side / 2 - grow, c.y - side / 2 - grow}, {c.x + side / 2 + grow, c.y + side / 2 + grow}};
+                float grow = side * static_cast<float>(kSpread) /
+                             static_cast<float>(icon->second.width - 2 * kSpread);
+                Rect2 sq{{c.x - side / 2 - grow, c.y - side / 2 - grow},
+                         {c.x + side / 2 + grow, c.y + side / 2 + grow}};
                 out.field(sq, icon->second, fill, 0, at);
             } else if (button) {
                 // A ledge under the button; pressing pushes the face down onto it.
                 float ledge = ledge_height(r, scale);
                 Rect2 face = r;
                 face.min.y += ledge;
-                if (button->pressed() && button->interactable) face = {{r.min.x, r.min.y}, {r.max.x, r.max.y - ledge}};
+                if (button->pressed() && button->interactable)
+                    face = {{r.min.x, r.min.y}, {r.max.x, r.max.y - ledge}};
                 out.solid(r, darker(fill, 0.62f), radius, at);
                 out.solid(face, fill, radius, at);
             } else {
                 out.solid(r, fill, radius, at);
             }
         }
-        if (auto* label = o.get_component<Label>(); label && label->enabled() && !label->text.empty()) {
+        if (auto* label = o.get_component<Label>();
+            label && label->enabled() && !label->text.empty()) {
             TextStyle st;
             st.size = label->font_size * scale;
             st.color = label->color;

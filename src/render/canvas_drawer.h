@@ -26,14 +26,16 @@ class Scene;
 namespace cb::render {
 
 class CanvasDrawer {
-public:
-    CanvasDrawer(const Font& font, const std::map<std::string, AtlasRegion, std::less<>>& icons, TextureCache& textures)
+  public:
+    CanvasDrawer(const Font& font, const std::map<std::string, AtlasRegion, std::less<>>& icons,
+                 TextureCache& textures)
         : font_(font), icons_(icons), textures_(textures) {}
 
     void draw(const std::vector<Scene*>& scenes, Vec2 screen, UiBatch& out);
 
-private:
-    void draw_object(const GameObject& o, Vec2 screen, float scale, const UiPlacement& parent, UiBatch& out);
+  private:
+    void draw_object(const GameObject& o, Vec2 screen, float scale, const UiPlacement& parent,
+                     UiBatch& out);
     // How far the face of a ledged button is above its rect's centre (pressed: below).
     float face_shift(const GameObject& o, Vec2 screen, float scale) const;
 

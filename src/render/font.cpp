@@ -1,9 +1,9 @@
 #include "render/font.h"
 
+#include <stb_truetype.h>
+
 #include <fstream>
 #include <iterator>
-
-#include <stb_truetype.h>
 
 namespace cb::render {
 
@@ -47,7 +47,8 @@ std::u32string utf8_decode(std::string_view s) {
     return out;
 }
 
-std::optional<Font> Font::load(const std::filesystem::path& file, Atlas& atlas, std::string& error) {
+std::optional<Font> Font::load(const std::filesystem::path& file, Atlas& atlas,
+                               std::string& error) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         error = "cannot read the font " + file.string() + " (Debian package fonts-dejavu-core)";
@@ -72,7 +73,8 @@ std::optional<Font> Font::load(const std::filesystem::path& file, Atlas& atlas, 
     std::vector<char32_t> set;
     for (char32_t c = 32; c < 127; ++c) set.push_back(c);
     for (char32_t c = 160; c < 256; ++c) set.push_back(c);
-    for (char32_t c : {0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2026, 0x20AC, 0x2713, 0xFFFD})
+    for (char32_t c :
+         {0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2026, 0x20AC, 0x2713, 0xFFFD})
         set.push_back(c);
     for (char32_t c : set) {
         int glyph_index = stbtt_FindGlyphIndex(&info, static_cast<int>(c));
@@ -82,8 +84,9 @@ std::optional<Font> Font::load(const std::filesystem::path& file, Atlas& atlas, 
         stbtt_GetGlyphHMetrics(&info, glyph_index, &adv, &lsb);
         g.advance = static_cast<float>(adv) * f.impl_->scale;
         int w = 0, h = 0, xo = 0, yo = 0;
-        unsigned char* sdf = stbtt_GetGlyphSDF(&info, f.impl_->scale, glyph_index, kSpread,
-                                               static_cast<unsigned char>(kOnEdge), kPerPixel, &w, &h, &xo, &yo);
+        unsigned char* sdf =
+            stbtt_GetGlyphSDF(&info, f.impl_->scale, glyph_index, kSpread,
+                              static_cast<unsigned char>(kOnEdge), kPerPixel, &w, &h, &xo, &yo);
         if (sdf) {
             if (auto r = atlas.allocate(w, h)) {
                 atlas.put(*r, sdf, w);
@@ -109,7 +112,8 @@ const Glyph& Font::glyph(char32_t c) const {
 }
 
 float Font::kerning(char32_t a, char32_t b) const {
-    return static_cast<float>(stbtt_GetCodepointKernAdvance(&impl_->info, static_cast<int>(a), static_cast<int>(b))) *
+    return static_cast<float>(stbtt_GetCodepointKernAdvance(&impl_->info, static_cast<int>(a),
+                                                            static_cast<int>(b))) *
            impl_->scale;
 }
 
@@ -127,15 +131,19 @@ std::vector<TextLine> Font::wrap(std::u32string_view text, float size, float max
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t nl = text.find(U'\n', start);
-        std::u32string_view para = text.substr(start, nl == std::u32string_view::npos ? std::u32string_view::npos : nl - start);
+        std::u32string_view para = text.substr(
+            start, nl == std::u32string_view::npos ? std::u32string_view::npos : nl - start);
         // Greedy: add words while they fit.
         std::u32string current;
         std::size_t i = 0;
         bool any = false;
         while (i < para.size()) {
             std::size_t sp = para.find(U' ', i);
-            std::u32string_view word = para.substr(i, sp == std::u32string_view::npos ? std::u32string_view::npos : sp - i);
-            std::u32string candidate = current.empty() && !any ? std::u32string(word) : current + U' ' + std::u32string(word);
+            std::u32string_view word = para.substr(
+                i, sp == std::u32string_view::npos ? std::u32string_view::npos : sp - i);
+            std::u32string candidate = current.empty() && !any
+                                           ? std::u32string(word)
+                                           : current + U' ' + std::u32string(word);
             if (any && measure(candidate, size) > max_width && !current.empty()) {
                 lines.push_back({current, measure(current, size)});
                 current = std::u32string(word);

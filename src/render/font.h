@@ -30,11 +30,12 @@ struct TextLine {
 std::u32string utf8_decode(std::string_view text);
 
 class Font {
-public:
+  public:
     static constexpr float kBaseSize = 48;
 
     // The font with its glyphs in `atlas`, or nullopt with `error` saying why.
-    static std::optional<Font> load(const std::filesystem::path& file, Atlas& atlas, std::string& error);
+    static std::optional<Font> load(const std::filesystem::path& file, Atlas& atlas,
+                                    std::string& error);
     Font(Font&&) noexcept;
     Font& operator=(Font&&) noexcept;
     ~Font();
@@ -51,7 +52,7 @@ public:
     // stands alone) and at '\n'.
     std::vector<TextLine> wrap(std::u32string_view text, float size, float max_width) const;
 
-private:
+  private:
     Font();
     struct Impl;
     std::unique_ptr<Impl> impl_;

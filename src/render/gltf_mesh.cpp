@@ -1,11 +1,11 @@
 #include "render/gltf_mesh.h"
 
+#include <tiny_gltf.h>
+
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <optional>
-
-#include <tiny_gltf.h>
 
 namespace cb::render {
 
@@ -14,18 +14,22 @@ namespace {
 // Reads an accessor's elements as floats, checking every offset against its buffer, so a
 // malformed file is refused rather than read past its end.
 class AccessorReader {
-public:
+  public:
     static std::optional<AccessorReader> make(const tinygltf::Model& model, int index) {
-        if (index < 0 || static_cast<std::size_t>(index) >= model.accessors.size()) return std::nullopt;
+        if (index < 0 || static_cast<std::size_t>(index) >= model.accessors.size())
+            return std::nullopt;
         const auto& acc = model.accessors[static_cast<std::size_t>(index)];
         if (acc.sparse.isSparse) return std::nullopt;
-        if (acc.bufferView < 0 || static_cast<std::size_t>(acc.bufferView) >= model.bufferViews.size())
+        if (acc.bufferView < 0 ||
+            static_cast<std::size_t>(acc.bufferView) >= model.bufferViews.size())
             return std::nullopt;
         const auto& view = model.bufferViews[static_cast<std::size_t>(acc.bufferView)];
-        if (view.buffer < 0 || static_cast<std::size_t>(view.buffer) >= model.buffers.size()) return std::nullopt;
+        if (view.buffer < 0 || static_cast<std::size_t>(view.buffer) >= model.buffers.size())
+            return std::nullopt;
         const auto& buffer = model.buffers[static_cast<std::size_t>(view.buffer)];
         AccessorReader r;
-        r.component_size_ = tinygltf::GetComponentSizeInBytes(static_cast<std::uint32_t>(acc.componentType));
+        r.component_size_ =
+            tinygltf::GetComponentSizeInBytes(static_cast<std::uint32_t>(acc.componentType));
         r.components_ = tinygltf::GetNumComponentsInType(static_cast<std::uint32_t>(acc.type));
         int stride = acc.ByteStride(view);
         if (r.component_size_ <= 0 || r.components_ <= 0 || stride <= 0) return std::nullopt;
@@ -37,7 +41,8 @@ public:
         std::size_t element = static_cast<std::size_t>(r.component_size_ * r.components_);
         std::size_t end_of_view = view.byteOffset + view.byteLength;
         if (end_of_view > buffer.data.size()) return std::nullopt;
-        if (r.count_ > 0 && r.base_ + (r.count_ - 1) * r.stride_ + element > end_of_view) return std::nullopt;
+        if (r.count_ > 0 && r.base_ + (r.count_ - 1) * r.stride_ + element > end_of_view)
+            return std::nullopt;
         r.data_ = buffer.data.data();
         return r;
     }
@@ -46,15 +51,18 @@ public:
     int components() const { return components_; }
 
     float get(std::size_t i, int c) const {
-        const unsigned char* p = data_ + base_ + i * stride_ + static_cast<std::size_t>(c * component_size_);
+        const unsigned char* p =
+            data_ + base_ + i * stride_ + static_cast<std::size_t>(c * component_size_);
         switch (type_) {
             case TINYGLTF_COMPONENT_TYPE_FLOAT: {
                 float f;
                 std::memcpy(&f, p, 4);
                 return f;
             }
-            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return scaled(*p, 255.0f);
-            case TINYGLTF_COMPONENT_TYPE_BYTE: return scaled(static_cast<signed char>(*p), 127.0f);
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
+                return scaled(*p, 255.0f);
+            case TINYGLTF_COMPONENT_TYPE_BYTE:
+                return scaled(static_cast<signed char>(*p), 127.0f);
             case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
                 std::uint16_t v;
                 std::memcpy(&v, p, 2);
@@ -70,13 +78,15 @@ public:
                 std::memcpy(&v, p, 4);
                 return static_cast<float>(v);
             }
-            default: return 0;
+            default:
+                return 0;
         }
     }
     std::uint32_t get_index(std::size_t i) const {
         const unsigned char* p = data_ + base_ + i * stride_;
         switch (type_) {
-            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return *p;
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
+                return *p;
             case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
                 std::uint16_t v;
                 std::memcpy(&v, p, 2);
@@ -87,11 +97,12 @@ public:
                 std::memcpy(&v, p, 4);
                 return v;
             }
-            default: return 0xffffffffu;
+            default:
+                return 0xffffffffu;
         }
     }
 
-private:
+  private:
     template <class T>
     float scaled(T v, float max) const {
         float f = static_cast<float>(v);
@@ -110,7 +121,9 @@ M4 multiply(const M4& a, const M4& b) {
     for (int row = 0; row < 4; ++row)
         for (int col = 0; col < 4; ++col) {
             double s = 0;
-            for (int k = 0; k < 4; ++k) s += a[static_cast<std::size_t>(k * 4 + row)] * b[static_cast<std::size_t>(col * 4 + k)];
+            for (int k = 0; k < 4; ++k)
+                s += a[static_cast<std::size_t>(k * 4 + row)] *
+                     b[static_cast<std::size_t>(col * 4 + k)];
             r[static_cast<std::size_t>(col * 4 + row)] = s;
         }
     return r;
@@ -132,7 +145,8 @@ M4 node_matrix(const tinygltf::Node& n) {
                       {2 * (x * y + w * z), 1 - 2 * (x * x + z * z), 2 * (y * z - w * x)},
                       {2 * (x * z - w * y), 2 * (y * z + w * x), 1 - 2 * (x * x + y * y)}};
     for (int row = 0; row < 3; ++row)
-        for (int col = 0; col < 3; ++col) m[static_cast<std::size_t>(col * 4 + row)] = r[row][col] * s[col];
+        for (int col = 0; col < 3; ++col)
+            m[static_cast<std::size_t>(col * 4 + row)] = r[row][col] * s[col];
     m[12] = t[0];
     m[13] = t[1];
     m[14] = t[2];
@@ -154,31 +168,38 @@ std::array<double, 9> normal_matrix(const M4& m) {
     double det = a(0, 0) * c00 + a(0, 1) * c01 + a(0, 2) * c02;
     if (std::abs(det) < 1e-30) det = 1;
     // Row-major cofactor matrix / det is the inverse transpose.
-    return {c00 / det, c01 / det, c02 / det, c10 / det, c11 / det, c12 / det, c20 / det, c21 / det, c22 / det};
+    return {c00 / det, c01 / det, c02 / det, c10 / det, c11 / det,
+            c12 / det, c20 / det, c21 / det, c22 / det};
 }
 
 std::uint32_t pack_color(double r, double g, double b, double a) {
-    auto c = [](double v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+    auto c = [](double v) {
+        return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+    };
     return c(r) | (c(g) << 8) | (c(b) << 16) | (c(a) << 24);
 }
 
-bool finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finite(Vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 class Flattener {
-public:
+  public:
     Flattener(const tinygltf::Model& model, MeshData& out) : model_(model), out_(out) {}
 
     // Nodes may form cycles in a malformed file; the depth limit stops that.
     void node(int index, const M4& parent, int depth) {
-        if (depth > 64 || index < 0 || static_cast<std::size_t>(index) >= model_.nodes.size()) return;
+        if (depth > 64 || index < 0 || static_cast<std::size_t>(index) >= model_.nodes.size())
+            return;
         const auto& n = model_.nodes[static_cast<std::size_t>(index)];
         M4 world = multiply(parent, node_matrix(n));
         if (n.mesh >= 0 && static_cast<std::size_t>(n.mesh) < model_.meshes.size())
-            for (const auto& prim : model_.meshes[static_cast<std::size_t>(n.mesh)].primitives) primitive(prim, world);
+            for (const auto& prim : model_.meshes[static_cast<std::size_t>(n.mesh)].primitives)
+                primitive(prim, world);
         for (int child : n.children) node(child, world, depth + 1);
     }
 
-private:
+  private:
     void primitive(const tinygltf::Primitive& prim, const M4& m) {
         if (prim.mode != TINYGLTF_MODE_TRIANGLES && prim.mode != -1) return;
         auto attr = [&](const char* name) -> std::optional<AccessorReader> {
@@ -196,8 +217,10 @@ private:
         if (col && (col->components() < 3 || col->count() != pos->count())) col.reset();
 
         double base[4] = {1, 1, 1, 1};
-        if (prim.material >= 0 && static_cast<std::size_t>(prim.material) < model_.materials.size()) {
-            const auto& f = model_.materials[static_cast<std::size_t>(prim.material)].pbrMetallicRoughness.baseColorFactor;
+        if (prim.material >= 0 &&
+            static_cast<std::size_t>(prim.material) < model_.materials.size()) {
+            const auto& f = model_.materials[static_cast<std::size_t>(prim.material)]
+                                .pbrMetallicRoughness.baseColorFactor;
             if (f.size() == 4) std::copy(f.begin(), f.end(), base);
         }
         auto nm = normal_matrix(m);
@@ -226,7 +249,8 @@ private:
                 corners.push_back(v);
             }
         } else {
-            for (std::size_t i = 0; i < pos->count(); ++i) corners.push_back(static_cast<std::uint32_t>(i));
+            for (std::size_t i = 0; i < pos->count(); ++i)
+                corners.push_back(static_cast<std::uint32_t>(i));
         }
 
         auto vertex = [&](std::size_t i, Vec3 flat_normal) {
@@ -245,14 +269,16 @@ private:
             auto first = static_cast<std::uint32_t>(out_.vertices.size());
             for (std::size_t i = 0; i < pos->count(); ++i) vertex(i, {});
             for (std::size_t t = 0; t + 2 < corners.size(); t += 3)
-                out_.add_triangle(first + corners[t], first + corners[t + 1], first + corners[t + 2]);
+                out_.add_triangle(first + corners[t], first + corners[t + 1],
+                                  first + corners[t + 2]);
         } else {
             // No normals: each triangle gets its own face normal, from glTF's CCW front side.
             for (std::size_t t = 0; t + 2 < corners.size(); t += 3) {
                 Vec3 a = place(corners[t]), b = place(corners[t + 1]), c = place(corners[t + 2]);
                 // After the mirror the front side's normal is cross(c - a, b - a).
                 Vec3 n = cross(c - a, b - a).normalized();
-                auto i0 = vertex(corners[t], n), i1 = vertex(corners[t + 1], n), i2 = vertex(corners[t + 2], n);
+                auto i0 = vertex(corners[t], n), i1 = vertex(corners[t + 1], n),
+                     i2 = vertex(corners[t + 2], n);
                 out_.add_triangle(i0, i1, i2);
             }
         }
@@ -262,7 +288,8 @@ private:
     MeshData& out_;
 };
 
-bool skip_images(tinygltf::Image*, const int, std::string*, std::string*, int, int, const unsigned char*, int, void*) {
+bool skip_images(tinygltf::Image*, const int, std::string*, std::string*, int, int,
+                 const unsigned char*, int, void*) {
     // Models are coloured by their materials' base colours; their images are not used.
     return true;
 }
@@ -276,15 +303,17 @@ std::variant<MeshData, std::string> load_gltf(const std::filesystem::path& file)
     loader.SetImageLoader(skip_images, nullptr);
     tinygltf::Model model;
     std::string err, warn;
-    bool ok = file.extension() == ".glb" ? loader.LoadBinaryFromFile(&model, &err, &warn, file.string())
-                                         : loader.LoadASCIIFromFile(&model, &err, &warn, file.string());
+    bool ok = file.extension() == ".glb"
+                  ? loader.LoadBinaryFromFile(&model, &err, &warn, file.string())
+                  : loader.LoadASCIIFromFile(&model, &err, &warn, file.string());
     if (!ok) return file.string() + ": " + (err.empty() ? "not a glTF file" : err);
 
     MeshData mesh;
     Flattener flat(model, mesh);
     const M4 identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     if (!model.scenes.empty()) {
-        int s = model.defaultScene >= 0 && static_cast<std::size_t>(model.defaultScene) < model.scenes.size()
+        int s = model.defaultScene >= 0 &&
+                        static_cast<std::size_t>(model.defaultScene) < model.scenes.size()
                     ? model.defaultScene
                     : 0;
         for (int n : model.scenes[static_cast<std::size_t>(s)].nodes) flat.node(n, identity, 0);
@@ -293,7 +322,8 @@ std::variant<MeshData, std::string> load_gltf(const std::filesystem::path& file)
         std::vector<bool> child(model.nodes.size(), false);
         for (const auto& n : model.nodes)
             for (int c : n.children)
-                if (c >= 0 && static_cast<std::size_t>(c) < child.size()) child[static_cast<std::size_t>(c)] = true;
+                if (c >= 0 && static_cast<std::size_t>(c) < child.size())
+                    child[static_cast<std::size_t>(c)] = true;
         for (std::size_t n = 0; n < model.nodes.size(); ++n)
             if (!child[n]) flat.node(static_cast<int>(n), identity, 0);
     }

@@ -27,7 +27,7 @@ inline constexpr GLuint kInstanceColor = 8;
 }  // namespace attrib
 
 class GpuMesh {
-public:
+  public:
     explicit GpuMesh(const MeshData& data);
     ~GpuMesh();
     GpuMesh(const GpuMesh&) = delete;
@@ -38,7 +38,7 @@ public:
     const Aabb& bounds() const { return bounds_; }
     bool empty() const { return index_count_ == 0; }
 
-private:
+  private:
     GLuint vao_ = 0, vbo_ = 0, ebo_ = 0;
     GLsizei index_count_ = 0;
     Aabb bounds_;

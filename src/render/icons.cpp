@@ -12,12 +12,22 @@ namespace {
 struct P {
     float x, y;
 };
-P operator-(P a, P b) { return {a.x - b.x, a.y - b.y}; }
-float len(P a) { return std::sqrt(a.x * a.x + a.y * a.y); }
-float dot2(P a, P b) { return a.x * b.x + a.y * b.y; }
+P operator-(P a, P b) {
+    return {a.x - b.x, a.y - b.y};
+}
+float len(P a) {
+    return std::sqrt(a.x * a.x + a.y * a.y);
+}
+float dot2(P a, P b) {
+    return a.x * b.x + a.y * b.y;
+}
 
-float circle(P p, P c, float r) { return len(p - c) - r; }
-float ring(P p, P c, float r, float w) { return std::abs(len(p - c) - r) - w; }
+float circle(P p, P c, float r) {
+    return len(p - c) - r;
+}
+float ring(P p, P c, float r, float w) {
+    return std::abs(len(p - c) - r) - w;
+}
 float box(P p, P c, P half, float round = 0) {
     P d{std::abs(p.x - c.x) - half.x + round, std::abs(p.y - c.y) - half.y + round};
     float outside = len({std::max(d.x, 0.0f), std::max(d.y, 0.0f)});
@@ -45,8 +55,12 @@ float triangle(P p, P a, P b, P c) {
     float sign = std::min({d0.y, d1.y, d2.y});
     return -std::sqrt(dist) * (sign < 0 ? -1.0f : 1.0f);
 }
-float unite(float a, float b) { return std::min(a, b); }
-float cut(float a, float b) { return std::max(a, -b); }
+float unite(float a, float b) {
+    return std::min(a, b);
+}
+float cut(float a, float b) {
+    return std::max(a, -b);
+}
 
 constexpr float kPiF = 3.14159265f;
 
@@ -84,37 +98,155 @@ struct IconDef {
 
 const IconDef kIcons[] = {
     // The shackle is the upper half of a ring standing on the body.
-    {"lock", [](P p) { return unite(box(p, {0, -0.3f}, {0.6f, 0.42f}, 0.1f), cut(ring(p, {0, 0.2f}, 0.36f, 0.1f), box(p, {0, -0.6f}, {1, 0.8f}))); }},
-    {"unlock", [](P p) { return unite(box(p, {0, -0.3f}, {0.6f, 0.42f}, 0.1f), cut(ring(p, {0.45f, 0.35f}, 0.3f, 0.1f), box(p, {0, -0.45f}, {1, 0.8f}))); }},
-    {"arrow", [](P p) { return unite(box(p, {-0.25f, 0}, {0.45f, 0.16f}), triangle(p, {0.1f, 0.55f}, {0.1f, -0.55f}, {0.8f, 0})); }},
-    {"arrow_right", [](P p) { return unite(box(p, {-0.25f, 0}, {0.45f, 0.16f}), triangle(p, {0.1f, 0.55f}, {0.1f, -0.55f}, {0.8f, 0})); }},
-    {"arrow_left", [](P p) { return unite(box(p, {0.25f, 0}, {0.45f, 0.16f}), triangle(p, {-0.1f, -0.55f}, {-0.1f, 0.55f}, {-0.8f, 0})); }},
-    {"arrow_up", [](P p) { return unite(box(p, {0, -0.25f}, {0.16f, 0.45f}), triangle(p, {-0.55f, 0.1f}, {0.55f, 0.1f}, {0, 0.8f})); }},
-    {"arrow_down", [](P p) { return unite(box(p, {0, 0.25f}, {0.16f, 0.45f}), triangle(p, {0.55f, -0.1f}, {-0.55f, -0.1f}, {0, -0.8f})); }},
-    {"coin", [](P p) { return unite(ring(p, {0, 0}, 0.75f, 0.12f), box(p, {0, 0}, {0.12f, 0.4f}, 0.05f)); }},
+    {"lock",
+     [](P p) {
+         return unite(box(p, {0, -0.3f}, {0.6f, 0.42f}, 0.1f),
+                      cut(ring(p, {0, 0.2f}, 0.36f, 0.1f), box(p, {0, -0.6f}, {1, 0.8f})));
+     }},
+    {"unlock",
+     [](P p) {
+         return unite(box(p, {0, -0.3f}, {0.6f, 0.42f}, 0.1f),
+                      cut(ring(p, {0.45f, 0.35f}, 0.3f, 0.1f), box(p, {0, -0.45f}, {1, 0.8f})));
+     }},
+    {"arrow",
+     [](P p) {
+         return unite(box(p, {-0.25f, 0}, {0.45f, 0.16f}),
+                      triangle(p, {0.1f, 0.55f}, {0.1f, -0.55f}, {0.8f, 0}));
+     }},
+    {"arrow_right",
+     [](P p) {
+         return unite(box(p, {-0.25f, 0}, {0.45f, 0.16f}),
+                      triangle(p, {0.1f, 0.55f}, {0.1f, -0.55f}, {0.8f, 0}));
+     }},
+    {"arrow_left",
+     [](P p) {
+         return unite(box(p, {0.25f, 0}, {0.45f, 0.16f}),
+                      triangle(p, {-0.1f, -0.55f}, {-0.1f, 0.55f}, {-0.8f, 0}));
+     }},
+    {"arrow_up",
+     [](P p) {
+         return unite(box(p, {0, -0.25f}, {0.16f, 0.45f}),
+                      triangle(p, {-0.55f, 0.1f}, {0.55f, 0.1f}, {0, 0.8f}));
+     }},
+    {"arrow_down",
+     [](P p) {
+         return unite(box(p, {0, 0.25f}, {0.16f, 0.45f}),
+                      triangle(p, {0.55f, -0.1f}, {-0.55f, -0.1f}, {0, -0.8f}));
+     }},
+    {"coin",
+     [](P p) {
+         return unite(ring(p, {0, 0}, 0.75f, 0.12f), box(p, {0, 0}, {0.12f, 0.4f}, 0.05f));
+     }},
     {"star", [](P p) { return star(p, 0.9f, 0.38f); }},
-    {"pause", [](P p) { return unite(box(p, {-0.3f, 0}, {0.15f, 0.6f}, 0.05f), box(p, {0.3f, 0}, {0.15f, 0.6f}, 0.05f)); }},
-    {"play", [](P p) { return triangle(p, {-0.45f, 0.65f}, {-0.45f, -0.65f}, {0.7f, 0}); }},
-    {"sound", [](P p) { return unite(unite(box(p, {-0.55f, 0}, {0.15f, 0.22f}), triangle(p, {-0.5f, 0}, {0.05f, 0.6f}, {0.05f, -0.6f})), cut(ring(p, {0.05f, 0}, 0.55f, 0.08f), box(p, {-0.3f, 0}, {0.4f, 1}))); }},
-    {"mute", [](P p) { return unite(unite(box(p, {-0.55f, 0}, {0.15f, 0.22f}), triangle(p, {-0.5f, 0}, {0.05f, 0.6f}, {0.05f, -0.6f})), unite(segment(p, {0.3f, 0.3f}, {0.8f, -0.3f}, 0.08f), segment(p, {0.3f, -0.3f}, {0.8f, 0.3f}, 0.08f))); }},
+    {"pause",
+     [](P p) {
+         return unite(box(p, {-0.3f, 0}, {0.15f, 0.6f}, 0.05f),
+                      box(p, {0.3f, 0}, {0.15f, 0.6f}, 0.05f));
+     }},
+    {"play",
+     [](P p) {
+         return triangle(p, {-0.45f, 0.65f}, {-0.45f, -0.65f}, {0.7f, 0});
+     }},
+    {"sound",
+     [](P p) {
+         return unite(unite(box(p, {-0.55f, 0}, {0.15f, 0.22f}),
+                            triangle(p, {-0.5f, 0}, {0.05f, 0.6f}, {0.05f, -0.6f})),
+                      cut(ring(p, {0.05f, 0}, 0.55f, 0.08f), box(p, {-0.3f, 0}, {0.4f, 1})));
+     }},
+    {"mute",
+     [](P p) {
+         return unite(unite(box(p, {-0.55f, 0}, {0.15f, 0.22f}),
+                            triangle(p, {-0.5f, 0}, {0.05f, 0.6f}, {0.05f, -0.6f})),
+                      unite(segment(p, {0.3f, 0.3f}, {0.8f, -0.3f}, 0.08f),
+                            segment(p, {0.3f, -0.3f}, {0.8f, 0.3f}, 0.08f)));
+     }},
     {"gear", gear},
-    {"wheel", [](P p) { return unite(unite(ring(p, {0, 0}, 0.75f, 0.12f), circle(p, {0, 0}, 0.18f)), unite(segment(p, {-0.7f, 0.05f}, {0.7f, 0.05f}, 0.09f), segment(p, {0, 0}, {0, -0.7f}, 0.09f))); }},
-    {"pedal", [](P p) { return cut(box(p, {0, 0}, {0.45f, 0.75f}, 0.15f), unite(unite(box(p, {0, 0.35f}, {0.3f, 0.05f}), box(p, {0, 0}, {0.3f, 0.05f})), box(p, {0, -0.35f}, {0.3f, 0.05f}))); }},
-    {"horn", [](P p) { return unite(triangle(p, {-0.7f, 0}, {0.6f, 0.6f}, {0.6f, -0.6f}), box(p, {-0.6f, 0}, {0.15f, 0.15f})); }},
-    {"camera", [](P p) { return cut(unite(box(p, {0, -0.1f}, {0.75f, 0.45f}, 0.1f), box(p, {-0.25f, 0.4f}, {0.2f, 0.12f})), ring(p, {0, -0.1f}, 0.25f, 0.07f)); }},
-    {"light", [](P p) { return unite(circle(p, {-0.3f, 0}, 0.4f), unite(segment(p, {0.25f, 0.4f}, {0.8f, 0.4f}, 0.07f), unite(segment(p, {0.25f, 0}, {0.8f, 0}, 0.07f), segment(p, {0.25f, -0.4f}, {0.8f, -0.4f}, 0.07f)))); }},
-    {"mirror", [](P p) { return cut(box(p, {0, 0.1f}, {0.8f, 0.4f}, 0.3f), box(p, {0, 0.1f}, {0.65f, 0.26f}, 0.2f)); }},
-    {"check", [](P p) { return unite(segment(p, {-0.6f, 0}, {-0.15f, -0.45f}, 0.13f), segment(p, {-0.15f, -0.45f}, {0.65f, 0.5f}, 0.13f)); }},
-    {"close", [](P p) { return unite(segment(p, {-0.55f, -0.55f}, {0.55f, 0.55f}, 0.13f), segment(p, {-0.55f, 0.55f}, {0.55f, -0.55f}, 0.13f)); }},
-    {"circle", [](P p) { return circle(p, {0, 0}, 0.8f); }},
-    {"dot", [](P p) { return circle(p, {0, 0}, 0.35f); }},
-    {"ring", [](P p) { return ring(p, {0, 0}, 0.7f, 0.12f); }},
-    {"home", [](P p) { return unite(triangle(p, {-0.8f, 0.05f}, {0.8f, 0.05f}, {0, 0.75f}), cut(box(p, {0, -0.35f}, {0.55f, 0.42f}), box(p, {0, -0.5f}, {0.15f, 0.3f}))); }},
-    {"restart", [](P p) { return unite(cut(ring(p, {0, 0}, 0.6f, 0.12f), triangle(p, {0, 0}, {0.9f, 0.9f}, {0.9f, 0})), triangle(p, {0.35f, 0.05f}, {0.95f, 0.05f}, {0.65f, -0.4f})); }},
-    {"video", [](P p) { return unite(box(p, {-0.15f, 0}, {0.5f, 0.4f}, 0.1f), triangle(p, {0.3f, 0}, {0.85f, 0.4f}, {0.85f, -0.4f})); }},
-    {"bus", [](P p) { return unite(cut(box(p, {0, 0.1f}, {0.85f, 0.5f}, 0.12f), box(p, {0, 0.3f}, {0.7f, 0.18f})), unite(circle(p, {-0.5f, -0.5f}, 0.17f), circle(p, {0.5f, -0.5f}, 0.17f))); }},
-    {"indicator_left", [](P p) { return triangle(p, {-0.8f, 0}, {0.3f, 0.6f}, {0.3f, -0.6f}); }},
-    {"indicator_right", [](P p) { return triangle(p, {0.8f, 0}, {-0.3f, -0.6f}, {-0.3f, 0.6f}); }},
+    {"wheel",
+     [](P p) {
+         return unite(unite(ring(p, {0, 0}, 0.75f, 0.12f), circle(p, {0, 0}, 0.18f)),
+                      unite(segment(p, {-0.7f, 0.05f}, {0.7f, 0.05f}, 0.09f),
+                            segment(p, {0, 0}, {0, -0.7f}, 0.09f)));
+     }},
+    {"pedal",
+     [](P p) {
+         return cut(box(p, {0, 0}, {0.45f, 0.75f}, 0.15f),
+                    unite(unite(box(p, {0, 0.35f}, {0.3f, 0.05f}), box(p, {0, 0}, {0.3f, 0.05f})),
+                          box(p, {0, -0.35f}, {0.3f, 0.05f})));
+     }},
+    {"horn",
+     [](P p) {
+         return unite(triangle(p, {-0.7f, 0}, {0.6f, 0.6f}, {0.6f, -0.6f}),
+                      box(p, {-0.6f, 0}, {0.15f, 0.15f}));
+     }},
+    {"camera",
+     [](P p) {
+         return cut(
+             unite(box(p, {0, -0.1f}, {0.75f, 0.45f}, 0.1f), box(p, {-0.25f, 0.4f}, {0.2f, 0.12f})),
+             ring(p, {0, -0.1f}, 0.25f, 0.07f));
+     }},
+    {"light",
+     [](P p) {
+         return unite(circle(p, {-0.3f, 0}, 0.4f),
+                      unite(segment(p, {0.25f, 0.4f}, {0.8f, 0.4f}, 0.07f),
+                            unite(segment(p, {0.25f, 0}, {0.8f, 0}, 0.07f),
+                                  segment(p, {0.25f, -0.4f}, {0.8f, -0.4f}, 0.07f))));
+     }},
+    {"mirror",
+     [](P p) {
+         return cut(box(p, {0, 0.1f}, {0.8f, 0.4f}, 0.3f), box(p, {0, 0.1f}, {0.65f, 0.26f}, 0.2f));
+     }},
+    {"check",
+     [](P p) {
+         return unite(segment(p, {-0.6f, 0}, {-0.15f, -0.45f}, 0.13f),
+                      segment(p, {-0.15f, -0.45f}, {0.65f, 0.5f}, 0.13f));
+     }},
+    {"close",
+     [](P p) {
+         return unite(segment(p, {-0.55f, -0.55f}, {0.55f, 0.55f}, 0.13f),
+                      segment(p, {-0.55f, 0.55f}, {0.55f, -0.55f}, 0.13f));
+     }},
+    {"circle",
+     [](P p) {
+         return circle(p, {0, 0}, 0.8f);
+     }},
+    {"dot",
+     [](P p) {
+         return circle(p, {0, 0}, 0.35f);
+     }},
+    {"ring",
+     [](P p) {
+         return ring(p, {0, 0}, 0.7f, 0.12f);
+     }},
+    {"home",
+     [](P p) {
+         return unite(triangle(p, {-0.8f, 0.05f}, {0.8f, 0.05f}, {0, 0.75f}),
+                      cut(box(p, {0, -0.35f}, {0.55f, 0.42f}), box(p, {0, -0.5f}, {0.15f, 0.3f})));
+     }},
+    {"restart",
+     [](P p) {
+         return unite(
+             cut(ring(p, {0, 0}, 0.6f, 0.12f), triangle(p, {0, 0}, {0.9f, 0.9f}, {0.9f, 0})),
+             triangle(p, {0.35f, 0.05f}, {0.95f, 0.05f}, {0.65f, -0.4f}));
+     }},
+    {"video",
+     [](P p) {
+         return unite(box(p, {-0.15f, 0}, {0.5f, 0.4f}, 0.1f),
+                      triangle(p, {0.3f, 0}, {0.85f, 0.4f}, {0.85f, -0.4f}));
+     }},
+    {"bus",
+     [](P p) {
+         return unite(
+             cut(box(p, {0, 0.1f}, {0.85f, 0.5f}, 0.12f), box(p, {0, 0.3f}, {0.7f, 0.18f})),
+             unite(circle(p, {-0.5f, -0.5f}, 0.17f), circle(p, {0.5f, -0.5f}, 0.17f)));
+     }},
+    {"indicator_left",
+     [](P p) {
+         return triangle(p, {-0.8f, 0}, {0.3f, 0.6f}, {0.3f, -0.6f});
+     }},
+    {"indicator_right",
+     [](P p) {
+         return triangle(p, {0.8f, 0}, {-0.3f, -0.6f}, {-0.3f, 0.6f});
+     }},
 };
 
 }  // namespace
@@ -149,7 +281,8 @@ std::map<std::string, AtlasRegion, std::less<>> make_icons(Atlas& atlas, int siz
                 float uy = (static_cast<float>(side) / 2 - static_cast<float>(y) - 0.5f) / unit_px;
                 float dist_px = d.shape({ux, uy}) * unit_px;
                 float v = kOnEdge - dist_px * kPerPixel;
-                px[static_cast<std::size_t>(y * side + x)] = static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f));
+                px[static_cast<std::size_t>(y * side + x)] =
+                    static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f));
             }
         atlas.put(*r, px.data(), side);
         out[std::string(d.name)] = *r;

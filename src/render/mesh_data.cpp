@@ -90,7 +90,8 @@ MeshData make_cylinder(int segments) {
             m.add_vertex({c * r, y, s * r}, normal, {0.5f + c * 0.5f, 0.5f + s * 0.5f});
         }
         for (int i = 0; i < segments; ++i)
-            m.add_triangle(centre, first + static_cast<std::uint32_t>(i), first + static_cast<std::uint32_t>(i + 1));
+            m.add_triangle(centre, first + static_cast<std::uint32_t>(i),
+                           first + static_cast<std::uint32_t>(i + 1));
     }
     m.compute_bounds();
     return m;
@@ -105,7 +106,8 @@ MeshData make_sphere(int rings, int segments) {
         for (int i = 0; i <= segments; ++i) {
             float u = static_cast<float>(i) / static_cast<float>(segments);
             float theta = u * 2 * kPi;
-            Vec3 n{std::sin(phi) * std::cos(theta), -std::cos(phi), std::sin(phi) * std::sin(theta)};
+            Vec3 n{std::sin(phi) * std::cos(theta), -std::cos(phi),
+                   std::sin(phi) * std::sin(theta)};
             m.add_vertex(n * r, n, {u, v});
         }
     }

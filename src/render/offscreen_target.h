@@ -7,7 +7,7 @@
 namespace cb::render {
 
 class OffscreenTarget {
-public:
+  public:
     OffscreenTarget(int width, int height);
     ~OffscreenTarget();
     OffscreenTarget(const OffscreenTarget&) = delete;
@@ -18,7 +18,7 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
 
-private:
+  private:
     GLuint framebuffer_ = 0, color_ = 0, depth_ = 0;
     int width_, height_;
     bool complete_ = false;

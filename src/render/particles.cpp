@@ -45,8 +45,8 @@ void particles_at(const ParticleSystem& ps, Vec3 origin, double age, std::vector
         float fraction = static_cast<float>(t / life);
         float fade = fraction < 0.7f ? 1.0f : 1.0f - (fraction - 0.7f) / 0.3f;
         float tint = 0.85f + 0.3f * hash01(seed + 7);
-        Color c{std::min(1.0f, ps.color.r * tint), std::min(1.0f, ps.color.g * tint), std::min(1.0f, ps.color.b * tint),
-                ps.color.a * fade};
+        Color c{std::min(1.0f, ps.color.r * tint), std::min(1.0f, ps.color.g * tint),
+                std::min(1.0f, ps.color.b * tint), ps.color.a * fade};
         out.push_back({p, ps.size * (1.0f - 0.5f * fraction), c});
     }
 }

@@ -19,6 +19,7 @@ struct Particle {
 // At most this many live at once per system, whatever its rate and lifetime.
 inline constexpr int kMaxParticles = 2000;
 
-void particles_at(const ParticleSystem& system, Vec3 origin, double age, std::vector<Particle>& out);
+void particles_at(const ParticleSystem& system, Vec3 origin, double age,
+                  std::vector<Particle>& out);
 
 }  // namespace cb::render

@@ -25,7 +25,8 @@ Mat4 Mat4::trs(Vec3 p, Quat r, Vec3 s) {
     const float sc[3] = {s.x, s.y, s.z};
     for (int row = 0; row < 3; ++row)
         for (int col = 0; col < 3; ++col)
-            out.at(row, col) = rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] * sc[col];
+            out.at(row, col) =
+                rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] * sc[col];
     out.at(0, 3) = p.x;
     out.at(1, 3) = p.y;
     out.at(2, 3) = p.z;
@@ -110,7 +111,8 @@ Frustum::Frustum(const Mat4& vp) {
         for (int sign = 0; sign < 2; ++sign) {
             auto& p = planes_[static_cast<std::size_t>(i * 2 + sign)];
             float s = sign ? -1.0f : 1.0f;
-            for (int c = 0; c < 4; ++c) p[static_cast<std::size_t>(c)] = vp.at(3, c) + s * vp.at(i, c);
+            for (int c = 0; c < 4; ++c)
+                p[static_cast<std::size_t>(c)] = vp.at(3, c) + s * vp.at(i, c);
             float len = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
             if (len > 0)
                 for (auto& v : p) v /= len;

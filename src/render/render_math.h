@@ -46,12 +46,12 @@ struct Aabb {
 
 // The six planes of a view-projection, each ax + by + cz + d >= 0 inside.
 class Frustum {
-public:
+  public:
     explicit Frustum(const Mat4& view_projection);
     bool intersects(const Aabb& box) const;
     bool contains(Vec3 point) const;
 
-private:
+  private:
     std::array<std::array<float, 4>, 6> planes_{};
 };
 

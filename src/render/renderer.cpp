@@ -6,7 +6,8 @@
 
 namespace cb::render {
 
-Renderer::Renderer(std::filesystem::path content_dir, std::function<void(const std::string&)> log_error) {
+Renderer::Renderer(std::filesystem::path content_dir,
+                   std::function<void(const std::string&)> log_error) {
     std::string error;
     auto font = Font::load(CITYBUS_FONT_FILE, atlas_, error);
     if (!font) throw std::runtime_error(error);
@@ -21,7 +22,9 @@ Renderer::Renderer(std::filesystem::path content_dir, std::function<void(const s
 
 Renderer::~Renderer() = default;
 
-void Renderer::observe(Runtime& rt) { scene_->collect(rt.live_scenes(), rt.time().time()); }
+void Renderer::observe(Runtime& rt) {
+    scene_->collect(rt.live_scenes(), rt.time().time());
+}
 
 void Renderer::render(Runtime& rt, int width, int height, unsigned target,
                       const std::function<void(UiBatch&)>& overlay) {

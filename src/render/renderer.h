@@ -12,8 +12,8 @@
 
 #include "render/atlas.h"
 #include "render/canvas_drawer.h"
-#include "render/icons.h"
 #include "render/font.h"
+#include "render/icons.h"
 #include "render/scene_renderer.h"
 #include "render/texture_cache.h"
 #include "render/ui_batch.h"
@@ -30,7 +30,7 @@ inline constexpr int kTargetWidth = 512;
 inline constexpr int kTargetHeight = 256;
 
 class Renderer {
-public:
+  public:
     // Throws std::runtime_error when the font cannot be read or the shaders do not build.
     Renderer(std::filesystem::path content_dir, std::function<void(const std::string&)> log_error);
     ~Renderer();
@@ -49,7 +49,7 @@ public:
     const std::map<std::string, AtlasRegion, std::less<>>& icons() const { return icons_; }
     const SceneStats& stats() const { return scene_->stats(); }
 
-private:
+  private:
     Atlas atlas_;
     std::unique_ptr<Font> font_;
     std::map<std::string, AtlasRegion, std::less<>> icons_;

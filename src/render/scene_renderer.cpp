@@ -114,7 +114,8 @@ GLuint make_spark_texture() {
     std::vector<std::uint8_t> px(static_cast<std::size_t>(n * n * 4));
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
-            float dx = (static_cast<float>(x) + 0.5f) / n * 2 - 1, dy = (static_cast<float>(y) + 0.5f) / n * 2 - 1;
+            float dx = (static_cast<float>(x) + 0.5f) / n * 2 - 1,
+                  dy = (static_cast<float>(y) + 0.5f) / n * 2 - 1;
             float a = std::clamp(1.0f - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f);
             auto* p = &px[static_cast<std::size_t>((y * n + x) * 4)];
             p[0] = p[1] = p[2] = 255;
@@ -131,8 +132,12 @@ GLuint make_spark_texture() {
     return id;
 }
 
-void set3(GLint loc, Vec3 v) { glUniform3f(loc, v.x, v.y, v.z); }
-void set3(GLint loc, Color c, float k = 1) { glUniform3f(loc, c.r * k, c.g * k, c.b * k); }
+void set3(GLint loc, Vec3 v) {
+    glUniform3f(loc, v.x, v.y, v.z);
+}
+void set3(GLint loc, Color c, float k = 1) {
+    glUniform3f(loc, c.r * k, c.g * k, c.b * k);
+}
 
 Color mix(Color a, Color b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, 1};
@@ -208,7 +213,9 @@ const GpuMesh* SceneRenderer::mesh_for(const MeshRenderer& m) {
     if (it != models_.end() && it->second.file == m.model->file) return it->second.mesh.get();
     ModelEntry entry{m.model->file, nullptr};
     if (!is_content_path(m.model->file)) {
-        if (log_error_) log_error_("model " + m.model->name() + ": \"" + m.model->file + "\" is not a file below content/");
+        if (log_error_)
+            log_error_("model " + m.model->name() + ": \"" + m.model->file +
+                       "\" is not a file below content/");
     } else {
         auto loaded = load_gltf(content_dir_ / m.model->file);
         if (auto* mesh = std::get_if<MeshData>(&loaded))
@@ -229,7 +236,8 @@ void SceneRenderer::collect(const std::vector<Scene*>& scenes, double game_time)
     // Objects not seen for a while are gone; their entries would only grow the table.
     if (frame_ % 600 == 0) {
         std::erase_if(worlds_, [&](const auto& kv) { return kv.second.seen < frame_ - 600; });
-        std::erase_if(particle_clocks_, [&](const auto& kv) { return kv.second.seen < frame_ - 600; });
+        std::erase_if(particle_clocks_,
+                      [&](const auto& kv) { return kv.second.seen < frame_ - 600; });
     }
     std::vector<const GameObject*> stack;
     for (Scene* s : scenes) {
@@ -255,14 +263,17 @@ void SceneRenderer::collect(const std::vector<Scene*>& scenes, double game_time)
                 // Shown again (or for the first time): the burst starts over.
                 if (clock.seen != frame_ - 1) clock.started = game_time;
                 clock.seen = frame_;
-                emitters_.push_back({&p, world_of(*o).transform_point({}), game_time - clock.started});
+                emitters_.push_back(
+                    {&p, world_of(*o).transform_point({}), game_time - clock.started});
             } else if (type == typeid(Camera)) {
                 cameras_.push_back(static_cast<Camera*>(c.get()));
             }
         }
-        for (auto it = o->children().rbegin(); it != o->children().rend(); ++it) stack.push_back(*it);
+        for (auto it = o->children().rbegin(); it != o->children().rend(); ++it)
+            stack.push_back(*it);
     }
-    std::stable_sort(cameras_.begin(), cameras_.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    std::stable_sort(cameras_.begin(), cameras_.end(),
+                     [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
     stats_.meshes = static_cast<int>(items_.size());
 }
 
@@ -282,7 +293,8 @@ void SceneRenderer::draw_sky(const Mat4& projection, const Camera& camera, const
     glEnable(GL_CULL_FACE);
 }
 
-void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, int width, int height) {
+void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, int width,
+                         int height) {
     glViewport(0, 0, width, height);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
@@ -321,8 +333,12 @@ void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, i
     for (const Item& it : items_) {
         if (!frustum.intersects(it.bounds)) continue;
         const Material* m = it.material;
-        Key k{m && m->transparent, it.mesh, textures_.get(m ? m->main_texture() : nullptr), m && m->unlit,
-              m ? m->tiling.x : 1.0f, m ? m->tiling.y : 1.0f};
+        Key k{m && m->transparent,
+              it.mesh,
+              textures_.get(m ? m->main_texture() : nullptr),
+              m && m->unlit,
+              m ? m->tiling.x : 1.0f,
+              m ? m->tiling.y : 1.0f};
         visible.push_back({k, dot(it.bounds.center() - eye, forward), &it});
     }
     // Batches of one mesh and texture; within and between batches opaque things go near to
@@ -395,7 +411,8 @@ void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, i
     set3(mesh_shader_.uniform("u_ambient_bottom"), mix(neutral, sky.ground, 0.3f), k * 0.7f);
     set3(mesh_shader_.uniform("u_fog_color"), sky.horizon);
     float fog_start = far_clip * kFogStart;
-    glUniform2f(mesh_shader_.uniform("u_fog"), fog_start, 1.0f / std::max(far_clip - fog_start, 0.001f));
+    glUniform2f(mesh_shader_.uniform("u_fog"), fog_start,
+                1.0f / std::max(far_clip - fog_start, 0.001f));
     glUniform1i(mesh_shader_.uniform("u_tex"), 0);
     GLint u_tiling = mesh_shader_.uniform("u_tiling");
     GLint u_unlit = mesh_shader_.uniform("u_unlit");

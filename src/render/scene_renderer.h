@@ -43,7 +43,7 @@ struct SceneStats {
 };
 
 class SceneRenderer {
-public:
+  public:
     // Throws std::runtime_error when the shaders do not build.
     SceneRenderer(TextureCache& textures, std::filesystem::path content_dir,
                   std::function<void(const std::string&)> log_error);
@@ -64,7 +64,7 @@ public:
 
     const SceneStats& stats() const { return stats_; }
 
-private:
+  private:
     struct WorldEntry {
         unsigned version = 0;
         Vec3 local_position;

@@ -1,16 +1,18 @@
 #include "render/screenshot.h"
 
+#include <stb_image_write.h>
+
 #include <cerrno>
 #include <cstring>
-
-#include <stb_image_write.h>
 
 #include "render/gl.h"
 
 namespace cb::render {
 
 Bitmap read_pixels(unsigned source, int width, int height) {
-    Bitmap img{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)};
+    Bitmap img{width, height,
+               std::vector<std::uint8_t>(static_cast<std::size_t>(width) *
+                                         static_cast<std::size_t>(height) * 4)};
     glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
     if (source == 0) glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -28,8 +30,10 @@ bool write_png(const std::filesystem::path& file, const Bitmap& image, std::stri
         std::memcpy(&top_down[static_cast<std::size_t>(y) * row],
                     &image.rgba[static_cast<std::size_t>(image.height - 1 - y) * row], row);
     errno = 0;
-    if (!stbi_write_png(file.string().c_str(), image.width, image.height, 4, top_down.data(), static_cast<int>(row))) {
-        error = "cannot write " + file.string() + (errno ? std::string(": ") + std::strerror(errno) : std::string());
+    if (!stbi_write_png(file.string().c_str(), image.width, image.height, 4, top_down.data(),
+                        static_cast<int>(row))) {
+        error = "cannot write " + file.string() +
+                (errno ? std::string(": ") + std::strerror(errno) : std::string());
         return false;
     }
     return true;

@@ -8,8 +8,9 @@ namespace cb::render {
 namespace {
 
 std::string version_line() {
-    return epoxy_is_desktop_gl() ? "#version 330 core\n"
-                                 : "#version 300 es\nprecision highp float;\nprecision mediump sampler2D;\n";
+    return epoxy_is_desktop_gl()
+               ? "#version 330 core\n"
+               : "#version 300 es\nprecision highp float;\nprecision mediump sampler2D;\n";
 }
 
 GLuint compile_stage(GLenum stage, std::string_view text, std::string& error) {
@@ -26,7 +27,8 @@ GLuint compile_stage(GLenum stage, std::string_view text, std::string& error) {
         glGetShaderiv(s, GL_INFO_LOG_LENGTH, &len);
         std::vector<char> log(static_cast<std::size_t>(len > 1 ? len : 1));
         glGetShaderInfoLog(s, len, nullptr, log.data());
-        error = std::string(stage == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log.data();
+        error = std::string(stage == GL_VERTEX_SHADER ? "vertex" : "fragment") +
+                " shader: " + log.data();
         glDeleteShader(s);
         return 0;
     }
@@ -49,7 +51,8 @@ Shader& Shader::operator=(Shader&& other) noexcept {
     return *this;
 }
 
-std::optional<Shader> Shader::compile(std::string_view vertex, std::string_view fragment, std::string& error) {
+std::optional<Shader> Shader::compile(std::string_view vertex, std::string_view fragment,
+                                      std::string& error) {
     GLuint vs = compile_stage(GL_VERTEX_SHADER, vertex, error);
     if (!vs) return std::nullopt;
     GLuint fs = compile_stage(GL_FRAGMENT_SHADER, fragment, error);

@@ -11,7 +11,7 @@
 namespace cb::render {
 
 class Shader {
-public:
+  public:
     Shader() = default;
     ~Shader();
     Shader(Shader&& other) noexcept;
@@ -27,7 +27,7 @@ public:
     GLint uniform(const char* name) const { return glGetUniformLocation(program_, name); }
     GLuint id() const { return program_; }
 
-private:
+  private:
     GLuint program_ = 0;
 };
 

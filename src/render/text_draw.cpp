@@ -10,8 +10,8 @@ Align parse_align(std::string_view a) {
 
 namespace {
 
-void draw_lines(UiBatch& batch, const Font& font, const std::vector<TextLine>& lines, Rect2 box, const TextStyle& st,
-                Vec2 offset, Color color, float bias, UiPlacement at) {
+void draw_lines(UiBatch& batch, const Font& font, const std::vector<TextLine>& lines, Rect2 box,
+                const TextStyle& st, Vec2 offset, Color color, float bias, UiPlacement at) {
     const float k = st.size / Font::kBaseSize;
     const float line = font.line_height() * k;
     const float total = line * static_cast<float>(lines.size());
@@ -39,13 +39,14 @@ void draw_lines(UiBatch& batch, const Font& font, const std::vector<TextLine>& l
 
 }  // namespace
 
-void draw_text(UiBatch& batch, const Font& font, std::string_view utf8, Rect2 box, const TextStyle& st,
-               UiPlacement at) {
+void draw_text(UiBatch& batch, const Font& font, std::string_view utf8, Rect2 box,
+               const TextStyle& st, UiPlacement at) {
     if (utf8.empty() || st.size <= 0 || st.color.a <= 0) return;
     auto lines = font.wrap(utf8_decode(utf8), st.size, std::max(box.size().x, st.size));
     if (st.shadow) {
         Color shadow{0, 0, 0, 0.45f * st.color.a};
-        draw_lines(batch, font, lines, box, st, {st.size * 0.03f, -st.size * 0.05f}, shadow, 0.08f, at);
+        draw_lines(batch, font, lines, box, st, {st.size * 0.03f, -st.size * 0.05f}, shadow, 0.08f,
+                   at);
     }
     draw_lines(batch, font, lines, box, st, {0, 0}, st.color, 0, at);
 }

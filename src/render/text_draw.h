@@ -19,7 +19,7 @@ struct TextStyle {
     bool shadow = true;
 };
 
-void draw_text(UiBatch& batch, const Font& font, std::string_view utf8, Rect2 box, const TextStyle& style,
-               UiPlacement at = {});
+void draw_text(UiBatch& batch, const Font& font, std::string_view utf8, Rect2 box,
+               const TextStyle& style, UiPlacement at = {});
 
 }  // namespace cb::render

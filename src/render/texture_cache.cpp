@@ -13,7 +13,8 @@ GLuint make_texture(const Bitmap& img, bool mipmaps) {
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, img.rgba.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 img.rgba.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -36,7 +37,8 @@ void free_target(RenderTarget& t) {
 
 }  // namespace
 
-TextureCache::TextureCache(std::filesystem::path content_dir, std::function<void(const std::string&)> log_error)
+TextureCache::TextureCache(std::filesystem::path content_dir,
+                           std::function<void(const std::string&)> log_error)
     : content_dir_(std::move(content_dir)), log_error_(std::move(log_error)) {
     white_ = make_texture({1, 1, {255, 255, 255, 255}}, false);
 }

@@ -22,8 +22,9 @@ struct RenderTarget {
 };
 
 class TextureCache {
-public:
-    TextureCache(std::filesystem::path content_dir, std::function<void(const std::string&)> log_error);
+  public:
+    TextureCache(std::filesystem::path content_dir,
+                 std::function<void(const std::string&)> log_error);
     ~TextureCache();
     TextureCache(const TextureCache&) = delete;
     TextureCache& operator=(const TextureCache&) = delete;
@@ -35,7 +36,7 @@ public:
     RenderTarget& target(const Texture* t, int width, int height);
     bool is_target(const Texture* t) const { return targets_.count(t) != 0; }
 
-private:
+  private:
     struct Entry {
         GLuint id = 0;
         std::string file;

@@ -1,15 +1,17 @@
 #include "render/texture_image.h"
 
+#include <stb_image.h>
+
 #include <algorithm>
 #include <cmath>
-
-#include <stb_image.h>
 
 namespace cb::render {
 
 namespace {
 
-std::uint8_t byte(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
+std::uint8_t byte(float v) {
+    return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+}
 
 Bitmap plain(Color c) {
     return {1, 1, {byte(c.r), byte(c.g), byte(c.b), byte(c.a)}};
@@ -24,7 +26,8 @@ bool is_content_path(const std::filesystem::path& file) {
     return true;
 }
 
-Bitmap make_texture_image(const Texture& t, const std::filesystem::path& content_dir, std::string& error) {
+Bitmap make_texture_image(const Texture& t, const std::filesystem::path& content_dir,
+                          std::string& error) {
     if (!t.file.empty()) {
         if (!is_content_path(t.file)) {
             error = "texture " + t.name() + ": \"" + t.file + "\" is not a file below content/";
@@ -38,10 +41,14 @@ Bitmap make_texture_image(const Texture& t, const std::filesystem::path& content
                     (stbi_failure_reason() ? stbi_failure_reason() : "unknown") + ")";
             return plain(t.color);
         }
-        Bitmap img{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4)};
+        Bitmap img{w, h,
+                   std::vector<std::uint8_t>(static_cast<std::size_t>(w) *
+                                             static_cast<std::size_t>(h) * 4)};
         const auto row = static_cast<std::size_t>(w) * 4;
         for (int y = 0; y < h; ++y)
-            std::copy_n(px + static_cast<std::size_t>(h - 1 - y) * row, row, img.rgba.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * row));
+            std::copy_n(
+                px + static_cast<std::size_t>(h - 1 - y) * row, row,
+                img.rgba.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * row));
         stbi_image_free(px);
         const float tint[4] = {t.color.r, t.color.g, t.color.b, t.color.a};
         if (!(t.color == Color{1, 1, 1, 1}))
@@ -53,7 +60,8 @@ Bitmap make_texture_image(const Texture& t, const std::filesystem::path& content
         // Eight pixels a square keeps the squares crisp under linear filtering.
         int squares = std::min(t.checker, 64);
         int side = squares * 8;
-        Bitmap img{side, side, std::vector<std::uint8_t>(static_cast<std::size_t>(side * side) * 4)};
+        Bitmap img{side, side,
+                   std::vector<std::uint8_t>(static_cast<std::size_t>(side * side) * 4)};
         Color dark{t.color.r * 0.72f, t.color.g * 0.72f, t.color.b * 0.72f, t.color.a};
         for (int y = 0; y < side; ++y)
             for (int x = 0; x < side; ++x) {

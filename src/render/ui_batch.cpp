@@ -6,18 +6,25 @@
 namespace cb::render {
 
 std::uint32_t pack_rgba(Color c) {
-    auto b = [](float v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+    auto b = [](float v) {
+        return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+    };
     return b(c.r) | (b(c.g) << 8) | (b(c.b) << 16) | (b(c.a) << 24);
 }
 
 UiPlacement UiPlacement::rotation(float degrees, Vec2 pivot) {
     float cs = std::cos(degrees * kDegToRad), sn = std::sin(degrees * kDegToRad);
-    return {cs, sn, -sn, cs, pivot.x - cs * pivot.x + sn * pivot.y, pivot.y - sn * pivot.x - cs * pivot.y};
+    return {cs,
+            sn,
+            -sn,
+            cs,
+            pivot.x - cs * pivot.x + sn * pivot.y,
+            pivot.y - sn * pivot.x - cs * pivot.y};
 }
 
 UiPlacement UiPlacement::then(const UiPlacement& o) const {
-    return {o.a * a + o.c * b,          o.b * a + o.d * b,          o.a * c + o.c * d,
-            o.b * c + o.d * d,          o.a * tx + o.c * ty + o.tx, o.b * tx + o.d * ty + o.ty};
+    return {o.a * a + o.c * b, o.b * a + o.d * b,          o.a * c + o.c * d,
+            o.b * c + o.d * d, o.a * tx + o.c * ty + o.tx, o.b * tx + o.d * ty + o.ty};
 }
 
 void UiBatch::clear() {
@@ -25,8 +32,8 @@ void UiBatch::clear() {
     draws_.clear();
 }
 
-void UiBatch::quad(Rect2 r, unsigned texture, Vec2 uv0, Vec2 uv1, Color c, float radius, UiMode mode, float bias,
-                   UiPlacement at) {
+void UiBatch::quad(Rect2 r, unsigned texture, Vec2 uv0, Vec2 uv1, Color c, float radius,
+                   UiMode mode, float bias, UiPlacement at) {
     if (c.a <= 0.0f) return;
     Vec2 half = r.size() * 0.5f;
     if (half.x <= 0 || half.y <= 0) return;
@@ -42,7 +49,8 @@ void UiBatch::quad(Rect2 r, unsigned texture, Vec2 uv0, Vec2 uv1, Color c, float
         Vec2 p = at.apply({centre.x + lx, centre.y + ly});
         float u = uv0.x + (lx + half.x) * du;
         float v = uv0.y + (ly + half.y) * dv;
-        return UiVertex{p.x, p.y, u, v, col, lx, ly, half.x, half.y, rad, static_cast<float>(mode), bias};
+        return UiVertex{p.x, p.y, u, v, col, lx, ly, half.x, half.y, rad, static_cast<float>(mode),
+                        bias};
     };
     UiVertex a = corner(-1, -1), b = corner(1, -1), cc = corner(1, 1), d = corner(-1, 1);
     if (draws_.empty() || draws_.back().texture != texture || draws_.back().mode != mode)
@@ -55,7 +63,8 @@ void UiBatch::solid(Rect2 r, Color c, float radius, UiPlacement at) {
     quad(r, 0, {0, 0}, {0, 0}, c, radius, kSolid, 0, at);
 }
 
-void UiBatch::image(Rect2 r, unsigned texture, Color c, float radius, UiPlacement at, Vec2 uv_min, Vec2 uv_max) {
+void UiBatch::image(Rect2 r, unsigned texture, Color c, float radius, UiPlacement at, Vec2 uv_min,
+                    Vec2 uv_max) {
     quad(r, texture, uv_min, uv_max, c, radius, kTextured, 0, at);
 }
 

@@ -40,7 +40,7 @@ struct UiPlacement {
 };
 
 class UiBatch {
-public:
+  public:
     // Consecutive shapes of one mode and texture: one draw call, with the shader of that mode
     // (the software renderer runs every instruction of a shader for every pixel).
     struct Draw {
@@ -60,9 +60,9 @@ public:
     const std::vector<UiVertex>& vertices() const { return vertices_; }
     const std::vector<Draw>& draws() const { return draws_; }
 
-private:
-    void quad(Rect2 r, unsigned texture, Vec2 uv0, Vec2 uv1, Color c, float radius, UiMode mode, float bias,
-              UiPlacement at);
+  private:
+    void quad(Rect2 r, unsigned texture, Vec2 uv0, Vec2 uv1, Color c, float radius, UiMode mode,
+              float bias, UiPlacement at);
     std::vector<UiVertex> vertices_;
     std::vector<Draw> draws_;
 };

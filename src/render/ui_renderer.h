@@ -12,7 +12,7 @@
 namespace cb::render {
 
 class UiRenderer {
-public:
+  public:
     // Throws std::runtime_error when the shaders do not build (a broken GL driver).
     explicit UiRenderer(const Atlas& atlas);
     ~UiRenderer();
@@ -21,7 +21,7 @@ public:
 
     void draw(const UiBatch& batch, int width, int height);
 
-private:
+  private:
     struct Program {
         Shader shader;
         GLint u_screen = -1, u_tex = -1;

@@ -17,8 +17,7 @@ const std::vector<SharedStatic>& shared_statics() {
 }
 
 void reset_shared_state() {
-    for (const auto& s : shared_statics())
-        std::visit([](auto* p) { *p = {}; }, s.value);
+    for (const auto& s : shared_statics()) std::visit([](auto* p) { *p = {}; }, s.value);
 }
 
 }  // namespace cb

@@ -12,12 +12,12 @@
 namespace cb {
 
 struct mainmanu_shared {
-    static inline bool forsound = false;          // sound muted
-    static inline int forbus = 0;                 // bus shown in the showroom, 1..6
-    static inline int formode = 0;                // 1 pick-and-drop, 2 parking
-    static inline int pk_levelno = 0;             // chosen pick-and-drop level, 0 none
-    static inline int pr_levelno = 0;             // chosen parking level, 0 none
-    static inline int reward_coins_count = 0;     // what a rewarded video pays: 2 coins, 1 toll pass
+    static inline bool forsound = false;       // sound muted
+    static inline int forbus = 0;              // bus shown in the showroom, 1..6
+    static inline int formode = 0;             // 1 pick-and-drop, 2 parking
+    static inline int pk_levelno = 0;          // chosen pick-and-drop level, 0 none
+    static inline int pr_levelno = 0;          // chosen parking level, 0 none
+    static inline int reward_coins_count = 0;  // what a rewarded video pays: 2 coins, 1 toll pass
 };
 
 struct gameplay_shared {
@@ -53,7 +53,7 @@ inline constexpr const char* Controlcam = "Controlcam";
 inline constexpr const char* Controlleft = "Controlleft";
 inline constexpr const char* Controlright = "Controlright";
 // The in-level toggles, written to 0 at every level start.
-inline constexpr const char* control_toggles[6] = {Controled, Controlhead, Controlmirror,
+inline constexpr const char* control_toggles[6] = {Controled,  Controlhead, Controlmirror,
                                                    Controlcam, Controlleft, Controlright};
 }  // namespace keys
 

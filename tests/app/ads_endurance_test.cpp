@@ -14,11 +14,12 @@ namespace {
 // Presses the coin offer of `owner` (mainmanu or gameplay) for `seconds` of game time while
 // faults come and go; returns how many videos were watched to their reward.
 template <class Line>
-int offer_rounds(Headless& game, Line& line, std::mt19937& rng, const std::string& owner, double seconds) {
+int offer_rounds(Headless& game, Line& line, std::mt19937& rng, const std::string& owner,
+                 double seconds) {
     auto chance = [&](int percent) { return static_cast<int>(rng() % 100) < percent; };
-    const char* faults[] = {"ads fill off",   "ads fill on",     "ads error rewarded", "ads error none",
-                            "network off",    "network on",      "ads fail-show",      "ads latency 0.2",
-                            "ads latency 3",  "ads latency 1"};
+    const char* faults[] = {
+        "ads fill off", "ads fill on",   "ads error rewarded", "ads error none", "network off",
+        "network on",   "ads fail-show", "ads latency 0.2",    "ads latency 3",  "ads latency 1"};
     int expected = game.app()->store().get("coins");
     int watched = 0;
     const double end = game.app()->runtime().time().time() + seconds;
@@ -26,7 +27,8 @@ int offer_rounds(Headless& game, Line& line, std::mt19937& rng, const std::strin
         // Faults come and go: one may start, and half the time the network recovers.
         if (chance(30)) line(faults[rng() % std::size(faults)]);
         if (chance(50))
-            for (const char* fix : {"ads fill on", "ads error none", "network on", "ads latency 1"}) line(fix);
+            for (const char* fix : {"ads fill on", "ads error none", "network on", "ads latency 1"})
+                line(fix);
         line("press " + owner + ".reward_panel_on");
         line("press " + owner + ".reward_coins");
         line("wait 2.1");
@@ -49,7 +51,8 @@ int offer_rounds(Headless& game, Line& line, std::mt19937& rng, const std::strin
             if (game.app()->ad_sdk().current_full_screen()) line("ads close");
             line("wait 1");
         }
-        EXPECT_EQ(game.app()->store().get("coins"), expected) << "after " << watched << " watched videos";
+        EXPECT_EQ(game.app()->store().get("coins"), expected)
+            << "after " << watched << " watched videos";
         if (game.app()->store().get("coins") != expected) break;
         line("expect inactive " + owner + ".ad_loading_panel");
         line("expect inactive " + owner + ".reward_panel");
@@ -82,7 +85,6 @@ TEST(AdsEndurance, CoinOffersOfTheMenuAndALevelUnderNetworkFaults) {
     watched += offer_rounds(game, line, rng, "gameplay", 10 * 60);
     // The faults must not have stopped every video.
     EXPECT_GT(watched, 20);
-
 }
 
 }  // namespace

@@ -106,7 +106,8 @@ TEST(LaunchFlowInitialization, TheServiceInitializesOnCreationAndAgainWhenTheFor
     // dismissal's InitializeAdmob does. A form answered after play on a device that already
     // had consent initializes a second time.
     ScriptHarness h2;
-    ScriptRun late = h2.run("consent pending\nwait 7.1\npress startgamee.play\nwait 1\nconsent accept\nwait 2\n");
+    ScriptRun late = h2.run(
+        "consent pending\nwait 7.1\npress startgamee.play\nwait 1\nconsent accept\nwait 2\n");
     ASSERT_EQ(late.status, 0) << late.err;
     EXPECT_EQ(count(late.out, "] ad initialize\n"), 1u) << late.out;
 }
@@ -142,12 +143,9 @@ TEST(ScriptErrors, FailedExpectNamesTheLineAndWhatWasFound) {
 
 TEST(ScriptErrors, UnknownCommandsAndBadArgumentsAreScriptErrorsWithTheirLine) {
     const std::pair<const char*, int> cases[] = {
-        {"wait 1\nfly away\n", 2},
-        {"wait x\n", 1},
-        {"expect store coins = 3\n", 1},
-        {"\n\nads fill maybe\n", 3},
-        {"consent perhaps\n", 1},
-        {"expect text a.b == \"unterminated\n", 1},
+        {"wait 1\nfly away\n", 2},       {"wait x\n", 1},
+        {"expect store coins = 3\n", 1}, {"\n\nads fill maybe\n", 3},
+        {"consent perhaps\n", 1},        {"expect text a.b == \"unterminated\n", 1},
     };
     for (auto [text, line] : cases) {
         auto parsed = parse_script(text);

@@ -19,7 +19,7 @@ struct ScriptRun {
 };
 
 class ScriptHarness {
-public:
+  public:
     ScriptHarness() {
         std::random_device rd;
         dir_ = std::filesystem::temp_directory_path() /
@@ -55,7 +55,7 @@ public:
         return r;
     }
 
-private:
+  private:
     std::filesystem::path dir_;
 };
 

@@ -15,7 +15,7 @@ namespace {
 std::vector<std::string> g_log;
 
 class Probe : public Behaviour {
-public:
+  public:
     static constexpr const char* kTypeName = "Probe";
     std::string id = "p";
     void awake() override { g_log.push_back(id + ".awake"); }
@@ -72,13 +72,13 @@ Probe& add_probe(Scene& s, GameObject& o, std::string id) {
 TEST_F(BehaviourTest, LoadWakesActiveObjectsAndDefersHiddenOnes) {
     GameObject* hidden = nullptr;
     SceneFixture f({{"main", [&](Scene& s) {
-                        auto& a = s.create_object("a");
-                        add_probe(s, a, "a");
-                        auto& h = s.create_object("h");
-                        h.set_active(false);
-                        add_probe(s, h, "h");
-                        hidden = &h;
-                    }}});
+                         auto& a = s.create_object("a");
+                         add_probe(s, a, "a");
+                         auto& h = s.create_object("h");
+                         h.set_active(false);
+                         add_probe(s, h, "h");
+                         hidden = &h;
+                     }}});
     f.start();
     EXPECT_EQ(g_log, (std::vector<std::string>{"a.awake", "a.on_enable"}));
     f.frames(1);
@@ -88,17 +88,18 @@ TEST_F(BehaviourTest, LoadWakesActiveObjectsAndDefersHiddenOnes) {
     EXPECT_EQ(g_log, (std::vector<std::string>{"h.awake", "h.on_enable"}));
     hidden->set_active(false);
     hidden->set_active(true);
-    EXPECT_EQ(g_log, (std::vector<std::string>{"h.awake", "h.on_enable", "h.on_disable", "h.on_enable"}));
+    EXPECT_EQ(g_log,
+              (std::vector<std::string>{"h.awake", "h.on_enable", "h.on_disable", "h.on_enable"}));
 }
 
 TEST_F(BehaviourTest, ParentActivityGovernsChildren) {
     GameObject* parent = nullptr;
     Probe* child = nullptr;
     SceneFixture f({{"main", [&](Scene& s) {
-                        parent = &s.create_object("parent");
-                        auto& c = s.create_object("child", parent);
-                        child = &add_probe(s, c, "c");
-                    }}});
+                         parent = &s.create_object("parent");
+                         auto& c = s.create_object("child", parent);
+                         child = &add_probe(s, c, "c");
+                     }}});
     f.start();
     f.frames(1);
     parent->set_active(false);
@@ -124,10 +125,10 @@ TEST_F(BehaviourTest, FrameOrderIsFixedThenUpdateThenSequencesThenLate) {
         void fixed_update() override { g_log.push_back("fixed"); }
     };
     SceneFixture f({{"main", [&](Scene& s) {
-                        auto& o = s.create_object("o");
-                        auto& p = s.add<Orderly>(o);
-                        p.log_updates = true;
-                    }}});
+                         auto& o = s.create_object("o");
+                         auto& p = s.add<Orderly>(o);
+                         p.log_updates = true;
+                     }}});
     f.start();
     f.frames(1, 0.02);  // exactly one physics step
     g_log.clear();
@@ -154,12 +155,12 @@ TEST_F(BehaviourTest, DestroyIsDeferredToTheEndOfTheFrame) {
     Probe* b = nullptr;
     Killer* k = nullptr;
     SceneFixture f({{"main", [&](Scene& s) {
-                        k = &s.add<Killer>(s.create_object("k"));
-                        a = &add_probe(s, s.create_object("a"), "a");
-                        auto& bo = s.create_object("b");
-                        b = &add_probe(s, bo, "b");
-                        add_probe(s, s.create_object("b_child", &bo), "bc");
-                    }}});
+                         k = &s.add<Killer>(s.create_object("k"));
+                         a = &add_probe(s, s.create_object("a"), "a");
+                         auto& bo = s.create_object("b");
+                         b = &add_probe(s, bo, "b");
+                         add_probe(s, s.create_object("b_child", &bo), "bc");
+                     }}});
     f.start();
     k->victim = &b->game_object();
     b->log_updates = true;
@@ -233,15 +234,15 @@ TEST_P(ChangesDuringAPass, AreSeenAsAWalkOverEveryBehaviourWouldSeeThem) {
     g_log.clear();
     Stepper* b = nullptr;
     SceneFixture f({{"main", [&](Scene& s) {
-                        for (const char* id : {"a", "b", "c"}) {
-                            auto& st = s.add<Stepper>(s.create_object(id));
-                            st.id = id;
-                            if (st.id == "b") b = &st;
-                        }
-                        auto& hidden = s.create_object("d");
-                        hidden.set_active(false);
-                        s.add<Stepper>(hidden).id = "d";
-                    }}});
+                         for (const char* id : {"a", "b", "c"}) {
+                             auto& st = s.add<Stepper>(s.create_object(id));
+                             st.id = id;
+                             if (st.id == "b") b = &st;
+                         }
+                         auto& hidden = s.create_object("d");
+                         hidden.set_active(false);
+                         s.add<Stepper>(hidden).id = "d";
+                     }}});
     f.start();
     f.frames(1, 0.02);
     b->act = GetParam().act;
@@ -256,45 +257,44 @@ Stepper& stepper(Scene& s, const char* path) {
 
 INSTANTIATE_TEST_SUITE_P(
     Behaviour, ChangesDuringAPass,
-    ::testing::Values(
-        PassCase{"nothing", nullptr, {"a.fixed", "b.fixed", "c.fixed"}},
-        PassCase{"hiding_a_later_one",
-                 [](Scene& s) { s.find("c")->set_active(false); },
-                 {"a.fixed", "b.fixed"}},
-        PassCase{"hiding_an_earlier_one",
-                 [](Scene& s) { s.find("a")->set_active(false); },
-                 {"a.fixed", "b.fixed", "c.fixed"}},
-        PassCase{"showing_a_later_one_starts_it_in_the_same_pass",
-                 [](Scene& s) { s.find("d")->set_active(true); },
-                 {"a.fixed", "b.fixed", "c.fixed", "d.start", "d.fixed"}},
-        PassCase{"switching_a_later_one_off_and_on",
-                 [](Scene& s) {
-                     stepper(s, "c").set_enabled(false);
-                     stepper(s, "c").set_enabled(true);
-                 },
-                 {"a.fixed", "b.fixed", "c.fixed"}},
-        PassCase{"hiding_itself_and_showing_an_earlier_one",
-                 [](Scene& s) {
-                     s.find("b")->set_active(false);
-                     s.find("a")->set_active(false);
-                     s.find("a")->set_active(true);
-                 },
-                 {"a.fixed", "b.fixed", "c.fixed"}},
-        // Not in this pass; the frame's start pass, which comes after it, starts it.
-        PassCase{"adding_one_to_a_shown_object_waits_for_the_next_pass",
-                 [](Scene& s) {
-                     auto& late = s.add<Stepper>(*s.find("a"));
-                     late.id = "new";
-                 },
-                 {"a.fixed", "b.fixed", "c.fixed", "new.start"}}),
+    ::testing::Values(PassCase{"nothing", nullptr, {"a.fixed", "b.fixed", "c.fixed"}},
+                      PassCase{"hiding_a_later_one",
+                               [](Scene& s) { s.find("c")->set_active(false); },
+                               {"a.fixed", "b.fixed"}},
+                      PassCase{"hiding_an_earlier_one",
+                               [](Scene& s) { s.find("a")->set_active(false); },
+                               {"a.fixed", "b.fixed", "c.fixed"}},
+                      PassCase{"showing_a_later_one_starts_it_in_the_same_pass",
+                               [](Scene& s) { s.find("d")->set_active(true); },
+                               {"a.fixed", "b.fixed", "c.fixed", "d.start", "d.fixed"}},
+                      PassCase{"switching_a_later_one_off_and_on",
+                               [](Scene& s) {
+                                   stepper(s, "c").set_enabled(false);
+                                   stepper(s, "c").set_enabled(true);
+                               },
+                               {"a.fixed", "b.fixed", "c.fixed"}},
+                      PassCase{"hiding_itself_and_showing_an_earlier_one",
+                               [](Scene& s) {
+                                   s.find("b")->set_active(false);
+                                   s.find("a")->set_active(false);
+                                   s.find("a")->set_active(true);
+                               },
+                               {"a.fixed", "b.fixed", "c.fixed"}},
+                      // Not in this pass; the frame's start pass, which comes after it, starts it.
+                      PassCase{"adding_one_to_a_shown_object_waits_for_the_next_pass",
+                               [](Scene& s) {
+                                   auto& late = s.add<Stepper>(*s.find("a"));
+                                   late.id = "new";
+                               },
+                               {"a.fixed", "b.fixed", "c.fixed", "new.start"}}),
     [](const ::testing::TestParamInfo<PassCase>& c) { return std::string(c.param.name); });
 
 TEST_F(BehaviourTest, ABehaviourAddedDuringThePhysicsPassStartsThatFrameAndStepsFromTheNext) {
     Stepper* a = nullptr;
     SceneFixture f({{"main", [&](Scene& s) {
-                        a = &s.add<Stepper>(s.create_object("a"));
-                        a->id = "a";
-                    }}});
+                         a = &s.add<Stepper>(s.create_object("a"));
+                         a->id = "a";
+                     }}});
     f.start();
     f.frames(1, 0.02);
     a->act = [](Scene& s) { s.add<Stepper>(*s.find("a")).id = "new"; };

@@ -20,31 +20,32 @@ struct EventSystemTest : ::testing::Test {
     Button* button = nullptr;
     GameObject* lock = nullptr;
     Clicks* dragger = nullptr;
-    SceneFixture f{{{"main", [this](Scene& s) {
-        auto& canvas = s.create_object("Canvas");
-        s.add<Canvas>(canvas).reference_resolution = {1280, 720};
-        auto& b = s.create_object("button", &canvas);
-        auto& r = s.add<Rect>(b);
-        r.position = {-300, 0};
-        r.size = {200, 100};
-        s.add<Image>(b);
-        button = &s.add<Button>(b);
-        clicks = &s.add<Clicks>(s.create_object("controller"));
-        button->on_click.push_back({nullptr, "Clicks.go", [this] { clicks->go(); }});
-        // A sibling after the button lies over it.
-        auto& l = s.create_object("lock", &canvas);
-        auto& lr = s.add<Rect>(l);
-        lr.position = {-300, 0};
-        lr.size = {120, 120};
-        s.add<Image>(l);
-        lock = &l;
-        auto& d = s.create_object("wheel", &canvas);
-        auto& dr = s.add<Rect>(d);
-        dr.position = {300, 0};
-        dr.size = {200, 200};
-        s.add<Image>(d);
-        dragger = &s.add<Clicks>(d);
-    }}}};
+    SceneFixture f{
+        {{"main", [this](Scene& s) {
+              auto& canvas = s.create_object("Canvas");
+              s.add<Canvas>(canvas).reference_resolution = {1280, 720};
+              auto& b = s.create_object("button", &canvas);
+              auto& r = s.add<Rect>(b);
+              r.position = {-300, 0};
+              r.size = {200, 100};
+              s.add<Image>(b);
+              button = &s.add<Button>(b);
+              clicks = &s.add<Clicks>(s.create_object("controller"));
+              button->on_click.push_back({nullptr, "Clicks.go", [this] { clicks->go(); }});
+              // A sibling after the button lies over it.
+              auto& l = s.create_object("lock", &canvas);
+              auto& lr = s.add<Rect>(l);
+              lr.position = {-300, 0};
+              lr.size = {120, 120};
+              s.add<Image>(l);
+              lock = &l;
+              auto& d = s.create_object("wheel", &canvas);
+              auto& dr = s.add<Rect>(d);
+              dr.position = {300, 0};
+              dr.size = {200, 200};
+              s.add<Image>(d);
+              dragger = &s.add<Clicks>(d);
+          }}}};
     void SetUp() override {
         f.start();
         f.frames(1);

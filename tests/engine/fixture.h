@@ -15,7 +15,7 @@
 namespace cb::test {
 
 class SceneFixture {
-public:
+  public:
     using Builder = std::function<void(Scene&)>;
 
     // Scenes of the build, each made by its builder when loaded.
@@ -49,7 +49,7 @@ public:
     MemoryStore store;
     std::unique_ptr<Runtime> runtime;
 
-private:
+  private:
     std::map<std::string, Builder> builders_;
 };
 

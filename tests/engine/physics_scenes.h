@@ -63,7 +63,7 @@ struct Recorder final : Behaviour {
         return out;
     }
 
-private:
+  private:
     void note(const char* what, Collider& other) {
         log.push_back(std::string(what) + " " + other.game_object().name());
         where.push_back(transform().position());
@@ -153,7 +153,7 @@ struct Street {
         body(s, box(s, "crate", dynamic_start()), false);
     }
 
-private:
+  private:
     static float lane_z(int lane) { return static_cast<float>(lane) * 6 - 24; }
 };
 

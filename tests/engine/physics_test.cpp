@@ -156,7 +156,8 @@ TEST(Physics, ATriggerOnAMovedArmOfItsBodyGoesWithTheArm) {
     EXPECT_TRUE(rec(f, "car/arm/sensor").log.empty());
     f.scene().find("car/arm")->transform().set_local_position({0, 0, -3});
     f.run_for(0.2);
-    EXPECT_EQ(rec(f, "car/arm/sensor").runs(), (std::vector<std::string>{"enter post", "stay post"}));
+    EXPECT_EQ(rec(f, "car/arm/sensor").runs(),
+              (std::vector<std::string>{"enter post", "stay post"}));
 }
 
 TEST(Physics, KinematicSwitchKeepsTheBodyAndStopsAndResumesFalling) {
@@ -649,10 +650,14 @@ TEST(Physics, ObjectsMovedFarAwayByCodeLeaveAtOnce) {
     });
     f.frames(4);
     for (int i = 0; i < kMarkers; ++i)
-        f.scene().find("m" + std::to_string(i))->transform().set_position({30.0f + 2.0f * static_cast<float>(i), 0, 0});
+        f.scene()
+            .find("m" + std::to_string(i))
+            ->transform()
+            .set_position({30.0f + 2.0f * static_cast<float>(i), 0, 0});
     f.frames(3);
     const auto& log = rec(f, "sensor").log;
-    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& e) { return e.rfind("exit", 0) == 0; }),
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& e) { return e.rfind("exit", 0) == 0; }),
               kMarkers);
 }
 

@@ -1,10 +1,10 @@
 #include "engine/scene_loader.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <fstream>
-#include <unistd.h>
 
 #include "engine/json_fields.h"
 #include "engine/memory_store.h"
@@ -20,7 +20,7 @@ namespace {
 
 // A behaviour with one field of every kind a designer sets, and two handlers.
 class Menu final : public Behaviour {
-public:
+  public:
     static constexpr const char* kTypeName = "Menu";
     GameObject* panel = nullptr;
     Label* title = nullptr;
@@ -68,7 +68,7 @@ public:
 };
 
 class Door final : public Behaviour {
-public:
+  public:
     static constexpr const char* kTypeName = "Door";
     int opened = 0;
     void handlers(HandlerVisitor& h) override { h("open", &Door::open); }
@@ -106,7 +106,7 @@ std::string with_components(const std::string& components) {
 }
 
 class SceneLoaderTest : public ::testing::Test {
-protected:
+  protected:
     SceneLoaderTest() {
         register_engine_components(registry);
         registry.add<Menu>();
@@ -442,7 +442,7 @@ TEST_F(SceneLoaderTest, ABadSceneDoesNotStopTheNextLoad) {
 
 // A content folder of its own, removed afterwards.
 class ContentDir {
-public:
+  public:
     ContentDir()
         : root_(std::filesystem::temp_directory_path() /
                 ("citybus_loader_" + std::to_string(::getpid()) + "_" +
@@ -458,7 +458,7 @@ public:
         std::ofstream(dir() / relative, std::ios::binary | std::ios::trunc) << text;
     }
 
-private:
+  private:
     std::filesystem::path root_;
 };
 
@@ -550,7 +550,8 @@ TEST_F(SceneLoaderTest, PreloadedScenesLoadAsTheyWouldHaveAndTheirMistakesWaitFo
     };
     SceneLoader plain(registry, runtime->asset_library(), content.dir());
     const std::string broken_message = message_of(plain, "broken");
-    ASSERT_NE(broken_message.find("content/scenes/broken.json:2:"), std::string::npos) << broken_message;
+    ASSERT_NE(broken_message.find("content/scenes/broken.json:2:"), std::string::npos)
+        << broken_message;
 
     SceneLoader ahead(registry, runtime->asset_library(), content.dir());
     ahead.preload({"level", "broken", "nothere", "../secret", "level"});

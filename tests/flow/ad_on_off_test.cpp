@@ -1,8 +1,9 @@
 // The ad break that follows the showing of a panel.
+#include "flow/ad_on_off.h"
+
 #include <gtest/gtest.h>
 
 #include "ads/ads_fixture.h"
-#include "flow/ad_on_off.h"
 
 namespace cb::test {
 namespace {

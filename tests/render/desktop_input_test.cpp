@@ -14,7 +14,7 @@ namespace cb::test {
 namespace {
 
 class DesktopInputTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         std::string error;
         window_ = DesktopWindow::open({640, 360, false, false, true}, error);
@@ -23,7 +23,8 @@ protected:
     void SetUp() override {
         if (!window_) GTEST_FAIL() << "no offscreen window";
         fixture.start();
-        rt().input_state().screen = {static_cast<float>(window_->width()), static_cast<float>(window_->height())};
+        rt().input_state().screen = {static_cast<float>(window_->width()),
+                                     static_cast<float>(window_->height())};
     }
     Runtime& rt() { return *fixture.runtime; }
 
@@ -85,7 +86,8 @@ TEST_F(DesktopInputTest, KeysDriveTheAxesAndWasdCountsAsTheArrows) {
     EXPECT_TRUE(in.key("up")) << "and still held";
     EXPECT_TRUE(in.key("h"));
     EXPECT_FLOAT_EQ(axis("Brake"), 1);
-    frame({key(SDL_SCANCODE_W, false), key(SDL_SCANCODE_LEFT, false), key(SDL_SCANCODE_SPACE, false)});
+    frame({key(SDL_SCANCODE_W, false), key(SDL_SCANCODE_LEFT, false),
+           key(SDL_SCANCODE_SPACE, false)});
     EXPECT_FALSE(in.key("up"));
     EXPECT_FLOAT_EQ(axis("Vertical"), 0);
     EXPECT_FLOAT_EQ(axis("Horizontal"), 0);

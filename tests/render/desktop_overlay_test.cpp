@@ -19,7 +19,7 @@ namespace {
 constexpr Vec2 kScreen{1280, 720};
 
 class Overlay : public ::testing::Test {
-protected:
+  protected:
     void frame(double seconds) {
         time.advance(seconds);
         consent.update();
@@ -43,9 +43,9 @@ TEST_F(Overlay, BannersSitAtTheirAnchorsOnceLoaded) {
         AdPosition position;
         Vec2 min;  // of a 320x50 banner at 1280x720 (one pixel a dp)
     } cases[] = {
-        {AdPosition::top, {480, 670}},       {AdPosition::bottom, {480, 0}},
-        {AdPosition::top_left, {0, 670}},    {AdPosition::top_right, {960, 670}},
-        {AdPosition::bottom_left, {0, 0}},   {AdPosition::bottom_right, {960, 0}},
+        {AdPosition::top, {480, 670}},     {AdPosition::bottom, {480, 0}},
+        {AdPosition::top_left, {0, 670}},  {AdPosition::top_right, {960, 670}},
+        {AdPosition::bottom_left, {0, 0}}, {AdPosition::bottom_right, {960, 0}},
         {AdPosition::center, {480, 335}},
     };
     std::vector<std::unique_ptr<BannerView>> views;
@@ -73,7 +73,8 @@ TEST_F(Overlay, ARewardedVideoClosedBeforeItsCountdownPaysNothingAndAfterItPays)
     for (bool wait_it_out : {false, true}) {
         SCOPED_TRACE(wait_it_out ? "watched" : "closed early");
         std::shared_ptr<RewardedAd> ad;
-        ads.load_rewarded("sim-test/rewarded", {}, [&](std::shared_ptr<RewardedAd> a, std::optional<AdError>) { ad = a; });
+        ads.load_rewarded("sim-test/rewarded", {},
+                          [&](std::shared_ptr<RewardedAd> a, std::optional<AdError>) { ad = a; });
         frame(settings.latency + 0.1);
         ASSERT_TRUE(ad);
         int rewards = 0;
@@ -96,7 +97,9 @@ TEST_F(Overlay, ARewardedVideoClosedBeforeItsCountdownPaysNothingAndAfterItPays)
 
 TEST_F(Overlay, AnInterstitialClosesOnlyOnceCountedDown) {
     std::shared_ptr<InterstitialAd> ad;
-    ads.load_interstitial("sim-test/interstitial", {}, [&](std::shared_ptr<InterstitialAd> a, std::optional<AdError>) { ad = a; });
+    ads.load_interstitial(
+        "sim-test/interstitial", {},
+        [&](std::shared_ptr<InterstitialAd> a, std::optional<AdError>) { ad = a; });
     frame(settings.latency + 0.1);
     ASSERT_TRUE(ad);
     bool closed = false;
@@ -128,7 +131,8 @@ TEST_F(Overlay, TheConsentDialogTakesThePlayersAnswer) {
         consent.request_consent_info_update({}, [](std::optional<ConsentError>) {});
         frame(0.5);
         bool dismissed = false;
-        consent.load_and_show_consent_form_if_required([&](std::optional<ConsentError>) { dismissed = true; });
+        consent.load_and_show_consent_form_if_required(
+            [&](std::optional<ConsentError>) { dismissed = true; });
         frame(0.5);
         ASSERT_TRUE(consent.form_showing());
         auto l = overlay.layout(kScreen);

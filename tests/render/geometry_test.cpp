@@ -114,7 +114,8 @@ TEST(Primitives, AreOneUnitAcrossWoundOutwardsAndClosed) {
             // engine's winding: cross(b - a, c - a) points inwards).
             double volume = 0;
             for (std::size_t t = 0; t < m.indices.size(); t += 3) {
-                Vec3 a = m.vertices[m.indices[t]].position, b = m.vertices[m.indices[t + 1]].position,
+                Vec3 a = m.vertices[m.indices[t]].position,
+                     b = m.vertices[m.indices[t + 1]].position,
                      d = m.vertices[m.indices[t + 2]].position;
                 volume -= dot(a, cross(b, d)) / 6.0;
             }
@@ -129,8 +130,7 @@ TEST(Primitives, AreOneUnitAcrossWoundOutwardsAndClosed) {
 std::string triangle_gltf(const std::string& extra_accessor = "", int index_count = 3) {
     // Three float3 positions (36 bytes) then three uint16 indices (6 bytes), base64.
     // Positions (0,0,0) (1,0,0) (0,1,0); indices 0 1 2.
-    const char* data =
-        "AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAAAAABAAIA";
+    const char* data = "AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAAAAABAAIA";
     return std::string(R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}],
       "nodes": [{"mesh": 0, "translation": [2, 0, 0]}],
       "meshes": [{"primitives": [{"attributes": {"POSITION": 0}, "indices": 1, "material": 0}]}],
@@ -170,7 +170,8 @@ TEST(Gltf, BrokenFilesAreRefusedWithAReason) {
     } cases[] = {
         {"not JSON", "{ this is not"},
         {"no meshes", R"({"asset": {"version": "2.0"}})"},
-        {"an index past the vertices", triangle_gltf("", 3).replace(triangle_gltf().find("AAABAAIA"), 8, "AAABAAkA")},
+        {"an index past the vertices",
+         triangle_gltf("", 3).replace(triangle_gltf().find("AAABAAIA"), 8, "AAABAAkA")},
         {"an accessor longer than its buffer", triangle_gltf("", 300)},
     };
     for (const auto& c : cases) {

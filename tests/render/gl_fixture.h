@@ -29,13 +29,17 @@ namespace cb::test {
 struct Px {
     int r = 0, g = 0, b = 0, a = 0;
     bool near(Color c, int tolerance = 24) const {
-        auto d = [&](int v, float want) { return std::abs(v - static_cast<int>(want * 255 + 0.5f)) <= tolerance; };
+        auto d = [&](int v, float want) {
+            return std::abs(v - static_cast<int>(want * 255 + 0.5f)) <= tolerance;
+        };
         return d(r, c.r) && d(g, c.g) && d(b, c.b);
     }
 };
 
 inline Px pixel(const render::Bitmap& img, int x, int y) {
-    const auto* p = &img.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(img.width) + static_cast<std::size_t>(x)) * 4];
+    const auto* p = &img.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(img.width) +
+                               static_cast<std::size_t>(x)) *
+                              4];
     return {p[0], p[1], p[2], p[3]};
 }
 
@@ -53,7 +57,7 @@ inline int count_near(const render::Bitmap& img, Color c, int tolerance = 24) {
 }
 
 class GlTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         std::string error;
         window_ = DesktopWindow::open({64, 64, false, false, true}, error);
@@ -63,7 +67,8 @@ protected:
 
     void SetUp() override {
         if (!window_) GTEST_FAIL() << "no offscreen OpenGL context: " << error_;
-        renderer_ = std::make_unique<render::Renderer>(content_dir(), [this](const std::string& m) { errors.push_back(m); });
+        renderer_ = std::make_unique<render::Renderer>(
+            content_dir(), [this](const std::string& m) { errors.push_back(m); });
     }
     void TearDown() override {
         renderer_.reset();
@@ -74,7 +79,8 @@ protected:
 
     // The scene that `build` makes, loaded and run for `frames` frames.
     SceneFixture& scene(SceneFixture::Builder build, int frames = 1) {
-        fixture_ = std::make_unique<SceneFixture>(std::vector<std::pair<std::string, SceneFixture::Builder>>{{"main", build}});
+        fixture_ = std::make_unique<SceneFixture>(
+            std::vector<std::pair<std::string, SceneFixture::Builder>>{{"main", build}});
         fixture_->start();
         fixture_->frames(frames);
         return *fixture_;
@@ -101,7 +107,8 @@ protected:
     render::Renderer& renderer() { return *renderer_; }
 
     // Objects of a scene under construction.
-    static GameObject& camera(Scene& s, Vec3 at, Vec3 euler = {}, float fov = 60, float far_clip = 1000) {
+    static GameObject& camera(Scene& s, Vec3 at, Vec3 euler = {}, float fov = 60,
+                              float far_clip = 1000) {
         auto& o = s.create_object("camera");
         o.set_tag("MainCamera");
         o.transform().set_local_position(at);
@@ -111,8 +118,8 @@ protected:
         c.far_clip = far_clip;
         return o;
     }
-    static GameObject& mesh(Scene& s, const char* shape, Material* m, Vec3 at, Vec3 scale = {1, 1, 1},
-                            GameObject* parent = nullptr) {
+    static GameObject& mesh(Scene& s, const char* shape, Material* m, Vec3 at,
+                            Vec3 scale = {1, 1, 1}, GameObject* parent = nullptr) {
         auto& o = s.create_object(shape, parent);
         o.transform().set_local_position(at);
         o.transform().set_local_scale(scale);
@@ -138,7 +145,7 @@ protected:
 
     std::vector<std::string> errors;
 
-private:
+  private:
     static inline std::unique_ptr<DesktopWindow> window_;
     static inline std::string error_;
     std::unique_ptr<SceneFixture> fixture_;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <stb_image.h>
 #include <sys/wait.h>
 
 #include <cmath>
@@ -12,13 +13,11 @@
 #include <map>
 #include <sstream>
 
-#include <stb_image.h>
-
 #include "app/desktop_overlay.h"
 #include "app/headless.h"
+#include "app/script.h"
 #include "engine/event_system.h"
 #include "engine/temp_dir.h"
-#include "app/script.h"
 #include "render/canvas_drawer.h"
 #include "render/icons.h"
 
@@ -34,13 +33,16 @@ struct Picture {
     Color at(Vec2 p) const {
         int x = std::clamp(static_cast<int>(p.x), 0, width - 1);
         int y = std::clamp(height - 1 - static_cast<int>(p.y), 0, height - 1);
-        const auto* q = &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4];
+        const auto* q = &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                               static_cast<std::size_t>(x)) *
+                              4];
         return {q[0] / 255.0f, q[1] / 255.0f, q[2] / 255.0f, 1};
     }
 };
 
 bool close_to(Color a, Color b, float tolerance = 0.1f) {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+           std::abs(a.b - b.b) <= tolerance;
 }
 
 std::string describe(Color c) {
@@ -83,7 +85,8 @@ void collect_drawn(const GameObject& o, Vec2 screen, std::vector<Drawn>& out) {
     auto* r = o.get_component<Rect>();
     auto* img = o.get_component<Image>();
     auto* label = o.get_component<Label>();
-    if (r && ((img && img->enabled() && img->color.a > 0) || (label && label->enabled() && !label->text.empty())))
+    if (r && ((img && img->enabled() && img->color.a > 0) ||
+              (label && label->enabled() && !label->text.empty())))
         out.push_back({&o, EventSystem::screen_rect(*r, screen)});
     for (auto* c : o.children()) collect_drawn(*c, screen, out);
 }
@@ -101,8 +104,10 @@ Expected expected_from(App& app) {
     for (Scene* s : rt.live_scenes())
         for (const auto& o : s->objects())
             if (o->active_in_hierarchy())
-                if (auto* c = o->get_component<Canvas>(); c && c->enabled()) canvases.push_back({c->sort_order, o.get()});
-    std::stable_sort(canvases.begin(), canvases.end(), [](auto& a, auto& b) { return a.first < b.first; });
+                if (auto* c = o->get_component<Canvas>(); c && c->enabled())
+                    canvases.push_back({c->sort_order, o.get()});
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](auto& a, auto& b) { return a.first < b.first; });
     std::vector<Drawn> drawn;
     for (auto& [_, c] : canvases)
         for (auto* child : c->children()) collect_drawn(*child, e.screen, drawn);
@@ -115,7 +120,8 @@ Expected expected_from(App& app) {
         if (!img || !img->enabled()) continue;
         const Sprite* sprite = img->sprite;
         if (sprite && sprite->texture) continue;
-        bool icon = sprite && !sprite->icon.empty() && !std::isnan(render::icon_distance(sprite->icon, 0, 0));
+        bool icon = sprite && !sprite->icon.empty() &&
+                    !std::isnan(render::icon_distance(sprite->icon, 0, 0));
         if (sprite && !sprite->icon.empty() && !icon) continue;
         Rect2 r = drawn[i].rect;
         if (r.size().x < 30 || r.size().y < 30 || r.size().x >= e.screen.x * 0.98f) continue;
@@ -140,14 +146,16 @@ Expected expected_from(App& app) {
         if (icon) {
             // Well inside the symbol, away from the middle where a label would sit.
             float half = std::min(r.size().x, r.size().y) / 2;
-            for (Vec2 u : {Vec2{-0.55f, 0}, Vec2{0.55f, 0}, Vec2{0, -0.5f}, Vec2{0, 0.5f}, Vec2{0, 0}})
+            for (Vec2 u :
+                 {Vec2{-0.55f, 0}, Vec2{0.55f, 0}, Vec2{0, -0.5f}, Vec2{0, 0.5f}, Vec2{0, 0}})
                 if (render::icon_distance(sprite->icon, u.x, u.y) < -0.12f) {
                     candidates.push_back(r.center() + u * half);
                     break;
                 }
         } else {
             // Near the left and right ends, clear of centred text and of a button's ledge.
-            for (float fx : {0.1f, 0.9f}) candidates.push_back({r.min.x + r.size().x * fx, r.min.y + r.size().y * 0.6f});
+            for (float fx : {0.1f, 0.9f})
+                candidates.push_back({r.min.x + r.size().x * fx, r.min.y + r.size().y * 0.6f});
         }
         for (Vec2 p : candidates)
             if (!covered(p)) f.samples.push_back(p);
@@ -155,7 +163,6 @@ Expected expected_from(App& app) {
     }
     return e;
 }
-
 
 // Runs the script in-process on the headless front-end and reports what was on screen.
 Expected run_in_process(const std::string& script, const std::filesystem::path& data_dir) {
@@ -180,8 +187,9 @@ Picture screenshot(const std::string& script, const TempDir& dir) {
     auto script_file = dir / "run.cbs";
     std::ofstream(script_file) << script;
     auto png = dir / "shot.png";
-    std::vector<std::string> args = {CITYBUS_BINARY, "--screenshot", png.string(), "--script", script_file.string(),
-                                     "--data-dir", (dir / "data").string(), "--fresh"};
+    std::vector<std::string> args = {
+        CITYBUS_BINARY, "--screenshot",          png.string(), "--script", script_file.string(),
+        "--data-dir",   (dir / "data").string(), "--fresh"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -193,14 +201,16 @@ Picture screenshot(const std::string& script, const TempDir& dir) {
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "citybus --screenshot exited with " << status;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "citybus --screenshot exited with " << status;
     int n = 0;
     unsigned char* px = stbi_load(png.string().c_str(), &pic.width, &pic.height, &n, 4);
     if (!px) {
         ADD_FAILURE() << "no PNG at " << png;
         return pic;
     }
-    pic.rgba.assign(px, px + static_cast<std::size_t>(pic.width) * static_cast<std::size_t>(pic.height) * 4);
+    pic.rgba.assign(
+        px, px + static_cast<std::size_t>(pic.width) * static_cast<std::size_t>(pic.height) * 4);
     stbi_image_free(px);
     return pic;
 }
@@ -209,7 +219,8 @@ Picture screenshot(const std::string& script, const TempDir& dir) {
 void expect_not_blank(const Picture& pic) {
     std::map<std::uint32_t, int> colours;
     for (std::size_t i = 0; i + 3 < pic.rgba.size(); i += 4)
-        ++colours[(pic.rgba[i] >> 4) | ((pic.rgba[i + 1] >> 4) << 4) | ((pic.rgba[i + 2] >> 4) << 8)];
+        ++colours[(pic.rgba[i] >> 4) | ((pic.rgba[i + 1] >> 4) << 4) |
+                  ((pic.rgba[i + 2] >> 4) << 8)];
     int most = 0;
     for (auto& [_, n] : colours) most = std::max(most, n);
     EXPECT_GT(colours.size(), 8u);
@@ -220,12 +231,12 @@ void expect_faces_drawn(const Picture& pic, const Expected& e) {
     for (const Face& f : e.faces)
         for (Vec2 p : f.samples)
             EXPECT_TRUE(close_to(pic.at(p), f.colour))
-                << f.path << " at (" << p.x << ", " << p.y << "): drawn " << describe(pic.at(p)) << ", scene says "
-                << describe(f.colour);
+                << f.path << " at (" << p.x << ", " << p.y << "): drawn " << describe(pic.at(p))
+                << ", scene says " << describe(f.colour);
 }
 
 class Screenshot : public ::testing::Test {
-protected:
+  protected:
     Picture shoot(const std::string& script) {
         expected = run_in_process(script, dir / "in-process");
         return screenshot(script, dir);
@@ -262,8 +273,10 @@ TEST_F(Screenshot, TheConsentFormIsADialogWithAcceptAndDecline) {
 }
 
 TEST_F(Screenshot, BannersAreDrawnAtTheirAnchorsOnceLoaded) {
-    Picture pic = shoot("consent accept\nwait 7.5\npress startgamee.play\nwait 6.5\nexpect scene == start\n");
-    ASSERT_EQ(expected.banners.size(), 2u) << "the start screen asks for the top and the rectangle banner";
+    Picture pic =
+        shoot("consent accept\nwait 7.5\npress startgamee.play\nwait 6.5\nexpect scene == start\n");
+    ASSERT_EQ(expected.banners.size(), 2u)
+        << "the start screen asks for the top and the rectangle banner";
     for (const Rect2& b : expected.banners) {
         // Beside the label, which is centred.
         Color inside = pic.at({b.min.x + b.size().x * 0.95f, b.min.y + b.size().y * 0.25f});
@@ -278,25 +291,30 @@ TEST_F(Screenshot, BannersAreDrawnAtTheirAnchorsOnceLoaded) {
 
 TEST_F(Screenshot, AFullScreenAdCoversTheGameWithItsCountdown) {
     // Coming back from the background shows the app-open ad once one has loaded.
-    Picture pic = shoot("consent accept\nwait 7.5\npress startgamee.play\nwait 3\napp pause\nframes 2\n"
-                        "app resume\nwait 1\n");
+    Picture pic = shoot(
+        "consent accept\nwait 7.5\npress startgamee.play\nwait 3\napp pause\nframes 2\n"
+        "app resume\nwait 1\n");
     ASSERT_TRUE(expected.overlay.ad_card) << "the app-open ad is on screen";
     Color backdrop = pic.at({10, 360});
     EXPECT_LT(backdrop.r + backdrop.g + backdrop.b, 0.4f) << describe(backdrop);
-    Color card = pic.at({expected.overlay.ad_card->min.x + 20, expected.overlay.ad_card->center().y});
+    Color card =
+        pic.at({expected.overlay.ad_card->min.x + 20, expected.overlay.ad_card->center().y});
     EXPECT_NEAR(card.b, 0.34f, 0.08f) << describe(card);
 }
 
 TEST_F(Screenshot, TheMenuShowsItsButtonsUnderTheBanners) {
-    Picture pic = shoot("consent accept\nwait 7.1\npress startgamee.play\nwait 7.2\nexpect scene == mainmanu\nwait 1\n");
+    Picture pic = shoot(
+        "consent accept\nwait 7.1\npress startgamee.play\nwait 7.2\nexpect scene == mainmanu\nwait "
+        "1\n");
     expect_not_blank(pic);
     EXPECT_GE(expected.faces.size(), 3u) << "play, free coins, privacy and the corner buttons";
     expect_faces_drawn(pic, expected);
 }
 
 TEST_F(Screenshot, TheShowroomShowsTheBusOverTheFloorWithItsButtons) {
-    Picture pic = shoot("consent accept\nwait 7.1\npress startgamee.play\nwait 7.2\nexpect scene == mainmanu\n"
-                        "wait 1\npress mainmanu.maintocar\nwait 1\nexpect active mainmanu.bus_selection_panel\n");
+    Picture pic = shoot(
+        "consent accept\nwait 7.1\npress startgamee.play\nwait 7.2\nexpect scene == mainmanu\n"
+        "wait 1\npress mainmanu.maintocar\nwait 1\nexpect active mainmanu.bus_selection_panel\n");
     expect_not_blank(pic);
     ASSERT_FALSE(expected.faces.empty());
     expect_faces_drawn(pic, expected);
@@ -307,8 +325,9 @@ TEST_F(Screenshot, TheShowroomShowsTheBusOverTheFloorWithItsButtons) {
 }
 
 TEST_F(Screenshot, ALevelShowsTheCityAndTheCockpitControls) {
-    Picture pic = shoot("consent accept\nwait 7.1\npress startgamee.play\nwait 7.1\nlevel pk 1\n"
-                        "expect scene == gameplay\nwait 1\npress gameplay.startbus\nwait 2.5\n");
+    Picture pic = shoot(
+        "consent accept\nwait 7.1\npress startgamee.play\nwait 7.1\nlevel pk 1\n"
+        "expect scene == gameplay\nwait 1\npress gameplay.startbus\nwait 2.5\n");
     expect_not_blank(pic);
     ASSERT_FALSE(expected.faces.empty()) << "the level has its cockpit buttons";
     expect_faces_drawn(pic, expected);

@@ -37,18 +37,20 @@ void write_wav(const std::filesystem::path& file, double seconds) {
     u16(16);
     out.write("data", 4);
     u32(n * 2);
-    for (std::uint32_t i = 0; i < n; ++i) u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(2000 * std::sin(i * 0.125))));
+    for (std::uint32_t i = 0; i < n; ++i)
+        u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(2000 * std::sin(i * 0.125))));
 }
 
 // Sets a declared field of a component, as the scene loader would.
 class FieldSetter final : public FieldVisitor {
-public:
-    FieldSetter(std::string_view name, std::function<void(FieldRef&)> set) : name_(name), set_(std::move(set)) {}
+  public:
+    FieldSetter(std::string_view name, std::function<void(FieldRef&)> set)
+        : name_(name), set_(std::move(set)) {}
     void visit(std::string_view name, FieldRef ref) override {
         if (name == name_) set_(ref);
     }
 
-private:
+  private:
     std::string_view name_;
     std::function<void(FieldRef&)> set_;
 };
@@ -67,7 +69,7 @@ void set_volume(AudioSource& s, float v) {
 }
 
 class Sound : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         write_wav(dir / "tone.wav", 2.0);
@@ -76,7 +78,8 @@ protected:
         tone.set_name("tone");
         missing.file = "none.wav";
         missing.set_name("missing");
-        output = std::make_unique<SoundOutput>(dir.path(), [this](const std::string& m) { errors.push_back(m); });
+        output = std::make_unique<SoundOutput>(
+            dir.path(), [this](const std::string& m) { errors.push_back(m); });
         if (!output->open()) GTEST_SKIP() << "no audio device, not even SDL's dummy one";
         fixture.start();
         horn = &add_source(&tone);
@@ -91,7 +94,8 @@ protected:
     }
     void frame() {
         fixture.frames(1);
-        output->sync(fixture.runtime->live_scenes(), fixture.runtime->audio().master_volume(), fixture.runtime->paused());
+        output->sync(fixture.runtime->live_scenes(), fixture.runtime->audio().master_volume(),
+                     fixture.runtime->paused());
     }
 
     TempDir dir;

@@ -10,7 +10,7 @@ namespace cb::render {
 namespace {
 
 class Text : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string error;
         auto f = Font::load(CITYBUS_FONT_FILE, atlas, error);
@@ -28,9 +28,13 @@ TEST(Utf8, DecodesTextAndReplacesWhatIsMalformed) {
     } cases[] = {
         {"Bus 3", U"Bus 3"},
         {"\xC3\xA9t\xC3\xA9", U"\u00E9t\u00E9"},
-        {"\xE2\x82\xAC" "5", U"\u20AC5"},
-        {"a\xFF" "b", U"a\uFFFDb"},       // a byte that starts nothing
-        {"\xC3", U"\uFFFD"},              // cut short
+        {"\xE2\x82\xAC"
+         "5",
+         U"\u20AC5"},
+        {"a\xFF"
+         "b",
+         U"a\uFFFDb"},                       // a byte that starts nothing
+        {"\xC3", U"\uFFFD"},                 // cut short
         {"\xE2\x28\xA1", U"\uFFFD(\uFFFD"},  // a bad continuation byte
     };
     for (const auto& c : cases) EXPECT_EQ(utf8_decode(c.text), c.expected) << c.text;
@@ -66,7 +70,8 @@ TEST_F(Text, WrapsAtSpacesToFitItsWidth) {
         EXPECT_EQ(joined, text) << "no word is lost or split";
     }
     EXPECT_EQ(font->wrap(U"Level\ncomplete", size, 1000).size(), 2u) << "a newline breaks the line";
-    EXPECT_EQ(font->wrap(U"Superlongword", size, 10).size(), 1u) << "a word wider than the box stands alone";
+    EXPECT_EQ(font->wrap(U"Superlongword", size, 10).size(), 1u)
+        << "a word wider than the box stands alone";
 }
 
 TEST_F(Text, AlignmentPlacesTheLineInItsBox) {

@@ -18,7 +18,8 @@ GameObject& canvas(Scene& s, int sort_order = 0) {
     return c;
 }
 
-GameObject& image(Scene& s, GameObject& parent, Vec2 position, Vec2 size, Color color, Sprite* sprite = nullptr) {
+GameObject& image(Scene& s, GameObject& parent, Vec2 position, Vec2 size, Color color,
+                  Sprite* sprite = nullptr) {
     auto& o = s.create_object("image", &parent);
     auto& r = s.add<Rect>(o);
     r.position = position;

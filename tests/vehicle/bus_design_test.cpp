@@ -57,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BrokenDesign,
     ::testing::Values(
         BrokenCase{"no_mass", [](BusDesign& s) { s.mass_kg = 0; }, "mass_kg"},
-        BrokenCase{"nan_torque", [](BusDesign& s) { s.engine_torque_nm = kNan; }, "engine_torque_nm"},
+        BrokenCase{"nan_torque", [](BusDesign& s) { s.engine_torque_nm = kNan; },
+                   "engine_torque_nm"},
         BrokenCase{"negative_drag", [](BusDesign& s) { s.drag_area_m2 = -1; }, "drag_area_m2"},
         BrokenCase{"one_axle", [](BusDesign& s) { s.axles.resize(1); }, "axles"},
         BrokenCase{"nothing_steered", [](BusDesign& s) { s.axles[0].steered = false; }, "steered"},
