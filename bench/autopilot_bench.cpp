@@ -13,8 +13,8 @@
 #include <filesystem>
 #include <random>
 
-#include "app/app.h"
-#include "app/autopilot.h"
+#include "app/autopilot/autopilot.h"
+#include "app/core/app.h"
 #include "engine/runtime.h"
 
 namespace cb {

@@ -33,9 +33,9 @@
 #include <sstream>
 #include <thread>
 
-#include "app/app.h"
-#include "app/game_registry.h"
-#include "app/headless.h"
+#include "app/core/app.h"
+#include "app/core/game_registry.h"
+#include "app/hosts/headless/headless.h"
 #include "engine/physics_world.h"
 #include "engine/registry.h"
 #include "engine/scene_loader.h"

@@ -3,12 +3,12 @@
 #include <iostream>
 #include <sstream>
 
-#include "app/autopilot.h"
-#include "app/command_line.h"
-#include "app/headless.h"
-#include "app/script.h"
+#include "app/autopilot/autopilot.h"
+#include "app/core/command_line.h"
+#include "app/hosts/headless/headless.h"
+#include "app/script/script.h"
 #ifdef CITYBUS_HAVE_DESKTOP
-#include "app/desktop_front_end.h"
+#include "app/hosts/desktop/desktop_front_end.h"
 #endif
 
 int main(int argc, char** argv) {

@@ -4,7 +4,7 @@
 // route it follows does with a line that passes the same place twice, the plans it accepts,
 // the headless run's lines and exit status, and that the committed level files are what
 // tools/citygen makes of levels.txt.
-#include "app/autopilot.h"
+#include "app/autopilot/autopilot.h"
 
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -16,9 +16,9 @@
 #include <random>
 #include <sstream>
 
-#include "app/app.h"
-#include "app/autopilot_route.h"
-#include "app/command_line.h"
+#include "app/autopilot/autopilot_route.h"
+#include "app/core/app.h"
+#include "app/core/command_line.h"
 #include "engine/runtime.h"
 
 extern char** environ;

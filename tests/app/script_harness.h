@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "app/headless.h"
-#include "app/script.h"
+#include "app/hosts/headless/headless.h"
+#include "app/script/script.h"
 
 namespace cb::test {
 

@@ -2,11 +2,11 @@
 // fingers as touches, fed as SDL events to an offscreen window.
 #ifdef CITYBUS_HAVE_DESKTOP
 
-#include "app/desktop_input.h"
+#include "app/hosts/desktop/desktop_input.h"
 
 #include <gtest/gtest.h>
 
-#include "app/desktop_window.h"
+#include "app/hosts/desktop/desktop_window.h"
 #include "engine/fixture.h"
 #include "platform/ui.h"
 

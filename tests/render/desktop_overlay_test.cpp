@@ -2,7 +2,7 @@
 // before and after their countdown, answering the consent dialog. Layout only, no drawing.
 #ifdef CITYBUS_HAVE_DESKTOP
 
-#include "app/desktop_overlay.h"
+#include "app/hosts/desktop/desktop_overlay.h"
 
 #include <gtest/gtest.h>
 

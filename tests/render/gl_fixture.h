@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop_window.h"
+#include "app/hosts/desktop/desktop_window.h"
 #include "engine/fixture.h"
 #include "platform/camera.h"
 #include "platform/mesh.h"

@@ -13,9 +13,9 @@
 #include <map>
 #include <sstream>
 
-#include "app/desktop_overlay.h"
-#include "app/headless.h"
-#include "app/script.h"
+#include "app/hosts/desktop/desktop_overlay.h"
+#include "app/hosts/headless/headless.h"
+#include "app/script/script.h"
 #include "engine/event_system.h"
 #include "engine/temp_dir.h"
 #include "render/canvas_drawer.h"

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/game_registry.h"
+#include "app/core/game_registry.h"
 #include "state/shared_state.h"
 
 namespace cb::test {

@@ -1,4 +1,4 @@
-#include "app/game_registry.h"
+#include "app/core/game_registry.h"
 
 #include "ads/ads_manager.h"
 #include "flow/register_flow.h"

@@ -1,4 +1,4 @@
-#include "app/desktop_window.h"
+#include "app/hosts/desktop/desktop_window.h"
 
 #include <SDL2/SDL.h>
 

@@ -1,4 +1,4 @@
-#include "app/level_commands.h"
+#include "app/script/level_commands.h"
 
 #include <cmath>
 #include <limits>
@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "ads/ads_manager.h"
-#include "app/app.h"
-#include "app/field_access.h"
+#include "app/core/app.h"
+#include "app/core/field_access.h"
 #include "engine/event_system.h"
 #include "engine/physics_world.h"
 #include "engine/runtime.h"

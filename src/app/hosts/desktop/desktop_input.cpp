@@ -1,10 +1,10 @@
-#include "app/desktop_input.h"
+#include "app/hosts/desktop/desktop_input.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 
-#include "app/desktop_window.h"
+#include "app/hosts/desktop/desktop_window.h"
 #include "engine/runtime.h"
 
 namespace cb {

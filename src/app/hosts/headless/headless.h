@@ -7,10 +7,10 @@
 #include <iosfwd>
 #include <memory>
 
-#include "app/app.h"
-#include "app/command_line.h"
-#include "app/level_commands.h"
-#include "app/script.h"
+#include "app/core/app.h"
+#include "app/core/command_line.h"
+#include "app/script/level_commands.h"
+#include "app/script/script.h"
 
 namespace cb {
 

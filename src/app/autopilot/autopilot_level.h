@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "app/autopilot_route.h"
+#include "app/autopilot/autopilot_route.h"
 
 namespace cb {
 

@@ -1,4 +1,4 @@
-#include "app/desktop_front_end.h"
+#include "app/hosts/desktop/desktop_front_end.h"
 
 #include <SDL2/SDL.h>
 #include <malloc.h>
@@ -14,13 +14,13 @@
 #include <string_view>
 #include <thread>
 
-#include "app/app.h"
-#include "app/autopilot.h"
-#include "app/desktop_input.h"
-#include "app/desktop_minimap.h"
-#include "app/desktop_overlay.h"
-#include "app/desktop_window.h"
-#include "app/headless.h"
+#include "app/autopilot/autopilot.h"
+#include "app/core/app.h"
+#include "app/hosts/desktop/desktop_input.h"
+#include "app/hosts/desktop/desktop_minimap.h"
+#include "app/hosts/desktop/desktop_overlay.h"
+#include "app/hosts/desktop/desktop_window.h"
+#include "app/hosts/headless/headless.h"
 #include "audio/sound_output.h"
 #include "engine/scene_loader.h"
 #include "platform/behaviour.h"

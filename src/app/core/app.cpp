@@ -1,10 +1,10 @@
-#include "app/app.h"
+#include "app/core/app.h"
 
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "app/game_registry.h"
+#include "app/core/game_registry.h"
 #include "engine/registry.h"
 #include "engine/scene_loader.h"
 #include "engine/sqlite_store.h"

@@ -1,4 +1,4 @@
-#include "app/desktop_overlay.h"
+#include "app/hosts/desktop/desktop_overlay.h"
 
 #include <algorithm>
 #include <cmath>

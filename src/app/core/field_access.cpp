@@ -1,4 +1,4 @@
-#include "app/field_access.h"
+#include "app/core/field_access.h"
 
 namespace cb {
 

@@ -1,11 +1,11 @@
-#include "app/headless.h"
+#include "app/hosts/headless/headless.h"
 
 #include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
 
-#include "app/field_access.h"
+#include "app/core/field_access.h"
 #include "engine/physics_world.h"
 #include "engine/scene_loader.h"
 #include "platform/assets.h"

@@ -1,13 +1,13 @@
-#include "app/autopilot.h"
+#include "app/autopilot/autopilot.h"
 
 #include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
 
-#include "app/app.h"
-#include "app/autopilot_level.h"
-#include "app/command_line.h"
+#include "app/autopilot/autopilot_level.h"
+#include "app/core/app.h"
+#include "app/core/command_line.h"
 #include "engine/event_system.h"
 #include "engine/runtime.h"
 #include "engine/scene_loader.h"

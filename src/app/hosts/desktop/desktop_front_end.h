@@ -17,8 +17,8 @@
 #include <iosfwd>
 #include <vector>
 
-#include "app/command_line.h"
-#include "app/script.h"
+#include "app/core/command_line.h"
+#include "app/script/script.h"
 
 namespace cb {
 

@@ -1,4 +1,4 @@
-#include "app/autopilot_route.h"
+#include "app/autopilot/autopilot_route.h"
 
 #include <algorithm>
 #include <cmath>

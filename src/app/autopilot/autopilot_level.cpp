@@ -1,4 +1,4 @@
-#include "app/autopilot_level.h"
+#include "app/autopilot/autopilot_level.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <functional>
 #include <limits>
 
-#include "app/field_access.h"
+#include "app/core/field_access.h"
 #include "engine/physics_world.h"
 #include "engine/runtime.h"
 #include "engine/scene.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "app/script.h"
+#include "app/script/script.h"
 #include "platform/math.h"
 
 namespace cb {

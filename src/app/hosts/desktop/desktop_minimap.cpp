@@ -1,6 +1,6 @@
-#include "app/desktop_minimap.h"
+#include "app/hosts/desktop/desktop_minimap.h"
 
-#include "app/desktop_overlay.h"
+#include "app/hosts/desktop/desktop_overlay.h"
 #include "engine/runtime.h"
 #include "platform/minimap.h"
 #include "render/ui_batch.h"
