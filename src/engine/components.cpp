@@ -171,6 +171,7 @@ void AudioSource::on_object_active(bool active) {
 void Canvas::fields(FieldVisitor& v) {
     v("reference_resolution", reference_resolution);
     v("match_width_or_height", match_width_or_height);
+    v("min_size", min_size);
     v("sort_order", sort_order);
 }
 
@@ -181,7 +182,10 @@ float Canvas::scale_factor(Vec2 screen) const {
     float lw = std::log2(screen.x / reference_resolution.x);
     float lh = std::log2(screen.y / reference_resolution.y);
     float m = std::clamp(match_width_or_height, 0.0f, 1.0f);
-    return std::exp2(lw + (lh - lw) * m);
+    float s = std::exp2(lw + (lh - lw) * m);
+    if (min_size.x > 0) s = std::min(s, screen.x / min_size.x);
+    if (min_size.y > 0) s = std::min(s, screen.y / min_size.y);
+    return s;
 }
 
 Vec2 Canvas::size(Vec2 screen) const {
@@ -205,16 +209,26 @@ Canvas* Rect::canvas() const {
 }
 
 Rect2 Rect::canvas_rect(Vec2 canvas_size) const {
+    Vec2 scale;
+    return placed(canvas_size, scale);
+}
+
+Rect2 Rect::placed(Vec2 canvas_size, Vec2& scale) const {
     Rect2 parent{{0, 0}, canvas_size};
+    Vec2 k{1, 1};
     GameObject* p = game_object().parent();
     if (p && !p->get_component<Canvas>())
-        if (auto* pr = p->get_component<Rect>()) parent = pr->canvas_rect(canvas_size);
+        if (auto* pr = p->get_component<Rect>()) parent = pr->placed(canvas_size, k);
     Vec2 ps = parent.size();
     Vec2 amin{parent.min.x + ps.x * anchor_min.x, parent.min.y + ps.y * anchor_min.y};
     Vec2 amax{parent.min.x + ps.x * anchor_max.x, parent.min.y + ps.y * anchor_max.y};
-    Vec2 span = amax - amin + size;
+    Vec3 own = game_object().transform().local_scale();
+    scale = {k.x * own.x, k.y * own.y};
+    // Sizes and offsets are in the units of the scaled parent; the own scale then shrinks
+    // or grows the whole rect about its pivot (an animated loading bar).
+    Vec2 span{(amax.x - amin.x + size.x * k.x) * own.x, (amax.y - amin.y + size.y * k.y) * own.y};
     Vec2 anchor_pivot{amin.x + (amax.x - amin.x) * pivot.x, amin.y + (amax.y - amin.y) * pivot.y};
-    Vec2 pivot_at = anchor_pivot + position;
+    Vec2 pivot_at{anchor_pivot.x + position.x * k.x, anchor_pivot.y + position.y * k.y};
     Vec2 mn{pivot_at.x - span.x * pivot.x, pivot_at.y - span.y * pivot.y};
     return {mn, mn + span};
 }

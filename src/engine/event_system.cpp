@@ -39,6 +39,7 @@ PointerEvent event_at(const UiElement* e, Vec2 screen, Vec2 at, Vec2 delta, Vec2
     PointerEvent ev;
     float s = e && e->canvas ? e->canvas->scale_factor(screen) : 1;
     ev.position = at * (1 / s);
+    ev.screen_position = at;
     ev.delta = delta * (1 / s);
     ev.press_position = first * (1 / s);
     return ev;

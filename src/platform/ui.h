@@ -23,8 +23,9 @@ class Behaviour;
 
 struct PointerEvent {
     int pointer_id = 0;
-    Vec2 position;  // canvas units of the element's canvas
-    Vec2 delta;     // movement since the last event, canvas units
+    Vec2 position;         // canvas units of the element's canvas
+    Vec2 screen_position;  // screen pixels, origin bottom-left
+    Vec2 delta;            // movement since the last event, canvas units
     Vec2 press_position;
 };
 
@@ -33,6 +34,9 @@ class Canvas final : public Component {
     static constexpr const char* kTypeName = "Canvas";
     Vec2 reference_resolution{1280, 720};
     float match_width_or_height = 0.5f;  // 0 scales by width, 1 by height
+    // The smallest canvas in its own units (0: no minimum): on a narrow screen the canvas
+    // keeps this width (or height) and the scale gives way, so a layout made for it fits.
+    Vec2 min_size{};
     int sort_order = 0;
     void fields(FieldVisitor& v) override;
     // Screen pixels per canvas unit for a screen of the given size.
@@ -51,7 +55,8 @@ struct Rect2 {
 };
 
 // A rectangle placed relative to its parent's: anchors are fractions of the parent rect;
-// with equal anchors `size` is the size, otherwise it is added to the anchored span.
+// with equal anchors `size` is the size, otherwise it is added to the anchored span. The
+// object's local scale (x, y) scales the rect about its pivot, and everything in it.
 class Rect final : public Component {
   public:
     static constexpr const char* kTypeName = "Rect";
@@ -65,6 +70,10 @@ class Rect final : public Component {
     // In canvas units, for a canvas of the given size.
     Rect2 canvas_rect(Vec2 canvas_size) const;
     Canvas* canvas() const;
+
+  private:
+    // The rect and the scale that its children's sizes and offsets are multiplied by.
+    Rect2 placed(Vec2 canvas_size, Vec2& scale) const;
 };
 
 class Image final : public Component {

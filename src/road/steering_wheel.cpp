@@ -10,7 +10,8 @@ namespace cb {
 namespace {
 // Front wheels' steer angle at full output.
 constexpr float kFrontWheelLock = 40;
-// Closer to the centre than this the pointer's bearing jumps about; it does not turn the wheel.
+// Closer to the centre than this (screen pixels, where a finger is) the pointer's bearing
+// jumps about; it does not turn the wheel.
 constexpr float kDeadZoneSqr = 400;
 }  // namespace
 
@@ -37,20 +38,21 @@ float SteeringWheel::bearing(Vec2 p) const {
 
 void SteeringWheel::on_pointer_down(const PointerEvent& e) {
     Wheelbeingheld = true;
-    // The wheel's pivot on the screen, in the canvas units the pointer comes in.
+    // The wheel's pivot in screen pixels, where the pointer's screen position is.
+    const Vec2 screen = ctx().input().screen_size();
     Canvas* canvas = Wheel->canvas();
-    Vec2 size = canvas ? canvas->size(ctx().input().screen_size()) : ctx().input().screen_size();
-    Rect2 r = Wheel->canvas_rect(size);
-    center = r.min + Vec2{r.size().x * Wheel->pivot.x, r.size().y * Wheel->pivot.y};
-    LastWheelAngle = bearing(e.position);
+    const float scale = canvas ? canvas->scale_factor(screen) : 1;
+    Rect2 r = Wheel->canvas_rect(canvas ? canvas->size(screen) : screen);
+    center = (r.min + Vec2{r.size().x * Wheel->pivot.x, r.size().y * Wheel->pivot.y}) * scale;
+    LastWheelAngle = bearing(e.screen_position);
 }
 
 void SteeringWheel::on_pointer_drag(const PointerEvent& e) {
-    turn_to(e.position);
+    turn_to(e.screen_position);
 }
 
 void SteeringWheel::on_pointer_up(const PointerEvent& e) {
-    turn_to(e.position);
+    turn_to(e.screen_position);
     Wheelbeingheld = false;
 }
 
@@ -77,8 +79,11 @@ void SteeringWheel::fixed_update() {
         else
             WheelAngle += step;
     }
-    // The image shows the angle of the previous step: OutPut is updated after it.
-    float shown = -MaxSteerAngle * OutPut;
+    // The image shows the angle of the previous step: OutPut is updated after it. A wheel
+    // left alone follows the bus's steering from the keys or a stick, so it turns with
+    // every steering input.
+    float steering = Wheelbeingheld || OutPut != 0 ? OutPut : Car->steer();
+    float shown = -MaxSteerAngle * steering;
     if (Wheel->rotation != shown || !image_turned_) {
         Wheel->rotation = shown;
         Wheel->transform().set_local_euler({0, 0, shown});

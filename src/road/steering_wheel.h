@@ -6,7 +6,8 @@
 //
 // Hooks: the pointer events of the event system (step 1 of a frame) turn the wheel;
 // fixed_update, before each physics step, returns a released wheel, rotates the image to
-// the previous step's output, computes OutPut and steers Car; on_disable (the wheel hidden,
+// the previous step's output (a wheel at rest to the bus's steering from the keyboard or a
+// controller), computes OutPut and steers Car; on_disable (the wheel hidden,
 // another scheme) sets OutPut to 0 and keeps the angle.
 #pragma once
 

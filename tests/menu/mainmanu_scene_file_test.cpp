@@ -120,5 +120,27 @@ TEST_F(MenuSceneFile, TheLoadingPanelAndTheAdNoticeCoverEverything) {
     }
 }
 
+TEST_F(MenuSceneFile, TheLoadingBarFillsOverTheLastSevenSecondsOfTheLevelWait) {
+    show_only("pick_levels");
+    frames(1);
+    press("pk_level1");
+    const float full = 800;
+    // The bar starts at the ad notice (3 s), runs from 5.5 s and is full as the level loads.
+    struct Moment {
+        double at;
+        float fill;
+    } moments[] = {{4.0, 0}, {9.0, 3.5f / 7}, {12.0, 6.5f / 7}};
+    double now = 0;
+    for (const Moment& m : moments) {
+        run_for(m.at - now);
+        now = m.at;
+        ASSERT_TRUE(shown("Canvas/loading/bar")) << m.at;
+        EXPECT_NEAR(screen("Canvas/loading/bar").size().x / full, m.fill, 0.02f) << m.at << " s";
+        EXPECT_NEAR(screen("Canvas/loading/bar").min.x, screen("Canvas/loading/bar_bg").min.x + 4,
+                    0.5f)
+            << "it grows from the left";
+    }
+}
+
 }  // namespace
 }  // namespace cb::test

@@ -171,5 +171,40 @@ TEST_F(Wheel, TheOutputIsTheBusesSteeringInTheWheelScheme) {
     EXPECT_NEAR(bus().steer(), 0.5f, 1e-5f);
 }
 
+TEST_F(Wheel, TheDeadZoneIsTwentyScreenPixelsOnAnyScreen) {
+    // 2560 x 1440: two pixels a canvas unit. A finger 34 pixels from the centre is well
+    // outside the finger's dead zone, though only 17 canvas units from it.
+    runtime->input_state().screen = {2560, 1440};
+    const Vec2 centre = kCentre * 2;
+    auto at = [&](float bearing, float radius) {
+        float r = bearing * kDegToRad;
+        return Vec2{centre.x + radius * std::sin(r), centre.y + radius * std::cos(r)};
+    };
+    down(at(0, 34));
+    EXPECT_FLOAT_EQ(w().center.x, centre.x) << "the centre is in screen pixels";
+    for (float b = 5; b <= 90; b += 5) move(at(b, 34));
+    EXPECT_NEAR(w().WheelAngle, 90, 1e-2f);
+    // 18 pixels out it still does not turn.
+    for (float b = 95; b <= 120; b += 5) move(at(b, 18));
+    EXPECT_NEAR(w().WheelAngle, 90, 1e-2f);
+}
+
+TEST_F(Wheel, ALeftAloneWheelTurnsWithTheKeyboard) {
+    const float travel = w().MaxSteerAngle;
+    struct Case {
+        const char* key;
+        float image;  // the image's rotation at full steer: minus the wheel's angle
+    } cases[] = {{"right", -travel}, {"left", travel}};
+    for (const Case& c : cases) {
+        runtime->input_state().keys[c.key] = true;
+        for (int i = 0; i < 100; ++i) step();
+        EXPECT_NEAR(w().Wheel->rotation, c.image, 1) << c.key;
+        EXPECT_FLOAT_EQ(w().OutPut, 0) << "the keys steer the bus, not the wheel's output";
+        runtime->input_state().keys.clear();
+        for (int i = 0; i < 100; ++i) step();
+        EXPECT_NEAR(w().Wheel->rotation, 0, 1) << c.key << " released";
+    }
+}
+
 }  // namespace
 }  // namespace cb::test
