@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "engine/scene_loader.h"
+#include "engine/content_error.h"
 #include "platform/assets.h"
 #include "platform/object.h"
 

@@ -20,10 +20,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/asset_library.h"
+#include "engine/engine_audio.h"
+#include "engine/engine_device.h"
+#include "engine/engine_render_settings.h"
 #include "engine/engine_time.h"
 #include "engine/event_system.h"
+#include "engine/input_state.h"
 #include "engine/scene.h"
-#include "engine/services.h"
 #include "platform/context.h"
 #include "platform/scenes.h"
 

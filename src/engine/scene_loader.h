@@ -35,19 +35,12 @@
 #include <thread>
 #include <vector>
 
+#include "engine/asset_library.h"
+#include "engine/content_error.h"
 #include "engine/registry.h"
 #include "engine/scene.h"
-#include "engine/services.h"
 
 namespace cb {
-
-// A designer's mistake in a content file: the message names the file, the object path, the
-// component (behaviour) and the field, e.g.
-// "content/scenes/mainmanu.json: Canvas/menu: mainmanu.pk_cmpltpanel: no object at path
-// \"Canvas/pk_cmplt\"". Several mistakes come as several lines.
-struct ContentError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 class SceneLoader {
   public:

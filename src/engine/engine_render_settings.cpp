@@ -1,0 +1,18 @@
+#include "engine/engine_render_settings.h"
+
+#include "engine/runtime.h"
+#include "engine/scene.h"
+#include "platform/camera.h"
+
+namespace cb {
+
+Camera* EngineRenderSettings::main_camera() const {
+    for (Scene* s : rt_.live_scenes())
+        for (Camera* c : s->cameras())
+            if (c && c->enabled() && c->game_object().active_in_hierarchy() &&
+                c->game_object().compare_tag("MainCamera"))
+                return c;
+    return nullptr;
+}
+
+}  // namespace cb
