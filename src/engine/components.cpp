@@ -8,6 +8,7 @@
 #include "platform/camera.h"
 #include "platform/context.h"
 #include "platform/fields.h"
+#include "platform/light.h"
 #include "platform/mesh.h"
 #include "platform/ui.h"
 
@@ -24,6 +25,9 @@ void Material::fields(FieldVisitor& v) {
     v("transparent", transparent);
     v("main_texture", main_texture_);
     v("tiling", tiling);
+    v("emission", emission);
+    v("emission_texture", emission_texture);
+    v("emission_at_night", emission_at_night);
 }
 void Sprite::fields(FieldVisitor& v) {
     v("texture", texture);
@@ -34,6 +38,10 @@ void SkyMaterial::fields(FieldVisitor& v) {
     v("top", top);
     v("horizon", horizon);
     v("ground", ground);
+    v("sun_direction", sun_direction);
+    v("sun_color", sun_color);
+    v("sun_strength", sun_strength);
+    v("daylight", daylight);
 }
 void SoundClip::fields(FieldVisitor& v) {
     v("file", file);
@@ -60,6 +68,15 @@ void MeshRenderer::fields(FieldVisitor& v) {
     v("material", material);
     v("model", model);
     v("cast_shadows", cast_shadows);
+}
+
+void Light::fields(FieldVisitor& v) {
+    v("kind", kind);
+    v("color", color);
+    v("intensity", intensity);
+    v("range", range);
+    v("spot_angle", spot_angle);
+    v("at_night", at_night);
 }
 
 void ParticleSystem::fields(FieldVisitor& v) {

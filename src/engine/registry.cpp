@@ -3,6 +3,7 @@
 #include "platform/animator.h"
 #include "platform/audio.h"
 #include "platform/camera.h"
+#include "platform/light.h"
 #include "platform/mesh.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
@@ -13,6 +14,7 @@ void register_engine_components(Registry& r) {
     r.add<Camera>();
     r.add<MeshRenderer>();
     r.add<ParticleSystem>();
+    r.add<Light>();
     r.add<BoxCollider>();
     r.add<RigidBody>();
     r.add<Animator>();

@@ -9,6 +9,7 @@
 
 #include "engine/json_fields.h"
 #include "platform/behaviour.h"
+#include "platform/light.h"
 #include "platform/mesh.h"
 #include "platform/ui.h"
 
@@ -28,6 +29,7 @@ constexpr std::array<std::string_view, 8> kObjectKeys = {
 constexpr std::array<std::string_view, 5> kMeshShapes = {"box", "plane", "cylinder", "sphere",
                                                          "model"};
 constexpr std::array<std::string_view, 3> kAlignments = {"left", "center", "right"};
+constexpr std::array<std::string_view, 2> kLightKinds = {"point", "spot"};
 
 template <std::size_t N>
 bool one_of(const std::array<std::string_view, N>& list, std::string_view v) {
@@ -399,6 +401,12 @@ class SceneBuilder {
                                             quote(mesh->shape));
             else if (mesh->shape == "model" && !mesh->model)
                 binder.problem("model", "missing field: a mesh of shape \"model\" names its model");
+        } else if (auto* light = dynamic_cast<Light*>(&c)) {
+            if (!one_of(kLightKinds, light->kind))
+                binder.problem("kind", "expected one of " + listed(kLightKinds) + ", found " +
+                                           quote(light->kind));
+            else if (!(light->range > 0))
+                binder.problem("range", "expected a range above 0 metres");
         } else if (auto* label = dynamic_cast<Label*>(&c)) {
             if (!one_of(kAlignments, label->align))
                 binder.problem("align", "expected one of " + listed(kAlignments) + ", found " +

@@ -32,6 +32,21 @@ class Texture : public Asset {
     int checker = 0;   // > 0: a checker pattern of that many squares, for ground and roads
 };
 
+// How a surface looks. Besides its colour and main texture a material may give off light of
+// its own (emission: lamps, lit windows, a bus's tail and brake lights). Emission is added
+// after the scene's light, so it shows at full strength by night and is still seen by day;
+// it lights nothing else (a Light component does that, see platform/light.h).
+//
+// Emission in the asset table: "emission" [r, g, b, a] (black: none), "emission_texture" (a
+// mask multiplied into it, tiled like the main texture: white where windows are lit),
+// "emission_at_night" (true: it shows only as the sky's daylight goes, for windows and
+// street lamps; false: always, for brake lights and indicators). A glTF model's own
+// emissive colours (emissiveFactor) glow the same way, scaled by its mesh's material.
+//
+// At run time a behaviour switches the glow with set_emission_strength(): 0 off, 1 as the
+// table says, anything between (or above) for dimmed or blinking lights. A material is
+// shared by every mesh that names it, so lamps that switch on their own (brake lights,
+// left and right indicators) each need a material of their own.
 class Material : public Asset {
   public:
     static constexpr const char* kKind = "material";
@@ -39,6 +54,11 @@ class Material : public Asset {
     Color color;
     bool unlit = false;
     bool transparent = false;
+    Color emission{0, 0, 0, 1};
+    Texture* emission_texture = nullptr;
+    bool emission_at_night = false;
+    float emission_strength() const { return emission_strength_; }
+    void set_emission_strength(float s) { emission_strength_ = s; }
     Texture* main_texture() const { return main_texture_; }
     void set_main_texture(Texture* t) {
         main_texture_ = t;
@@ -50,6 +70,7 @@ class Material : public Asset {
   private:
     Texture* main_texture_ = nullptr;
     unsigned version_ = 0;
+    float emission_strength_ = 1;
 };
 
 class Sprite : public Asset {
@@ -61,6 +82,10 @@ class Sprite : public Asset {
     std::string icon;  // a drawn symbol for sprites without a texture ("lock", "arrow", ...)
 };
 
+// The sky of a scene: a gradient from `ground` below the horizon to `top` overhead, the sun
+// that lights and shadows the scene, and how much daylight there is. `daylight` runs from 1
+// (day) to 0 (night): as it falls, lights (platform/light.h) and emission marked for the
+// night come on, and the sun's shadows fade with the sun.
 class SkyMaterial : public Asset {
   public:
     static constexpr const char* kKind = "sky";
@@ -68,6 +93,10 @@ class SkyMaterial : public Asset {
     Color top{0.3f, 0.5f, 0.9f, 1};
     Color horizon{0.8f, 0.9f, 1.0f, 1};
     Color ground{0.4f, 0.4f, 0.4f, 1};
+    Vec3 sun_direction{0.35f, -0.8f, 0.45f};  // the way the light travels, world space
+    Color sun_color{1.0f, 0.96f, 0.88f, 1};
+    float sun_strength = 0.7f;
+    float daylight = 1;
 };
 
 class SoundClip : public Asset {

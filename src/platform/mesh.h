@@ -16,6 +16,9 @@ class MeshRenderer final : public Component {
     std::string shape = "box";
     Material* material = nullptr;
     Model* model = nullptr;
+    // Whether the mesh casts the sun's shadow (in the area around the main camera that the
+    // shadow map covers). Planes never do: they are ground, roads and markings. Turn it off
+    // for glass, light cones and anything thin or high above that would only smudge the road.
     bool cast_shadows = true;
     void fields(FieldVisitor& v) override;
 };

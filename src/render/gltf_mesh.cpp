@@ -217,11 +217,15 @@ class Flattener {
         if (col && (col->components() < 3 || col->count() != pos->count())) col.reset();
 
         double base[4] = {1, 1, 1, 1};
+        std::uint32_t glow = 0;
         if (prim.material >= 0 &&
             static_cast<std::size_t>(prim.material) < model_.materials.size()) {
-            const auto& f = model_.materials[static_cast<std::size_t>(prim.material)]
-                                .pbrMetallicRoughness.baseColorFactor;
+            const auto& material = model_.materials[static_cast<std::size_t>(prim.material)];
+            const auto& f = material.pbrMetallicRoughness.baseColorFactor;
             if (f.size() == 4) std::copy(f.begin(), f.end(), base);
+            const auto& e = material.emissiveFactor;
+            if (e.size() == 3 && (e[0] > 0 || e[1] > 0 || e[2] > 0))
+                glow = pack_color(e[0], e[1], e[2], 1);
         }
         auto nm = normal_matrix(m);
         auto place = [&](std::size_t i) {
@@ -261,7 +265,9 @@ class Flattener {
             if (col)
                 for (int k = 0; k < col->components() && k < 4; ++k) c[k] *= col->get(i, k);
             if (!finite(p) || !finite(n)) p = n = Vec3{};
-            return out_.add_vertex(p, n, t, pack_color(c[0], c[1], c[2], c[3]));
+            auto v = out_.add_vertex(p, n, t, pack_color(c[0], c[1], c[2], c[3]));
+            out_.vertices[v].emission = glow;
+            return v;
         };
 
         if (nrm) {

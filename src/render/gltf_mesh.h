@@ -1,7 +1,7 @@
 // glTF models (.gltf with its buffers, or .glb) flattened into one mesh: every triangle
 // primitive of every node of the default scene, placed by the node transforms, coloured by
-// its material's base colour and vertex colours. glTF is right-handed; the engine is
-// left-handed, so X is mirrored (a model's forward, +Z, stays forward).
+// its material's base colour and vertex colours, glowing with its emissive colour. glTF is
+// right-handed; the engine is left-handed, so X is mirrored (a model's forward, +Z, stays forward).
 #pragma once
 
 #include <filesystem>

@@ -33,10 +33,15 @@ GpuMesh::GpuMesh(const MeshData& data)
     glEnableVertexAttribArray(attrib::kColor);
     glVertexAttribPointer(attrib::kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
                           offset(offsetof(Vertex, color)));
+    glEnableVertexAttribArray(attrib::kEmission);
+    glVertexAttribPointer(attrib::kEmission, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          offset(offsetof(Vertex, emission)));
     for (GLuint i = 0; i < 5; ++i) {
         glEnableVertexAttribArray(attrib::kModel + i);
         glVertexAttribDivisor(attrib::kModel + i, 1);
     }
+    glEnableVertexAttribArray(attrib::kInstanceEmission);
+    glVertexAttribDivisor(attrib::kInstanceEmission, 1);
     glBindVertexArray(0);
 }
 
@@ -56,6 +61,8 @@ void GpuMesh::draw(GLuint instances, std::size_t byte_offset, int count) const {
                               offset(byte_offset + 16 * i));
     glVertexAttribPointer(attrib::kInstanceColor, 4, GL_FLOAT, GL_FALSE, stride,
                           offset(byte_offset + offsetof(Instance, color)));
+    glVertexAttribPointer(attrib::kInstanceEmission, 4, GL_FLOAT, GL_FALSE, stride,
+                          offset(byte_offset + offsetof(Instance, emission)));
     glDrawElementsInstanced(GL_TRIANGLES, index_count_, GL_UNSIGNED_INT, nullptr, count);
 }
 

@@ -10,10 +10,13 @@
 
 namespace cb::render {
 
-// One drawn copy: the model matrix (column-major) and the colour multiplied into it.
+// One drawn copy: the model matrix (column-major), the colour multiplied into it and the
+// light it gives off (rgb: the material's emission, a: how strongly the mesh's own emissive
+// colours glow).
 struct Instance {
     float model[16];
     float color[4];
+    float emission[4] = {0, 0, 0, 0};
 };
 
 // Vertex attribute locations shared by the mesh shaders.
@@ -24,6 +27,8 @@ inline constexpr GLuint kUv = 2;
 inline constexpr GLuint kColor = 3;
 inline constexpr GLuint kModel = 4;  // four columns: 4..7
 inline constexpr GLuint kInstanceColor = 8;
+inline constexpr GLuint kEmission = 9;
+inline constexpr GLuint kInstanceEmission = 10;
 }  // namespace attrib
 
 class GpuMesh {

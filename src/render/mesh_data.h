@@ -23,6 +23,7 @@ struct Vertex {
     Vec3 normal;
     Vec2 uv;
     std::uint32_t color = 0xffffffffu;  // RGBA8, multiplied into the material's colour
+    std::uint32_t emission = 0;         // RGBA8 (alpha unused), the light it gives off
 };
 
 struct MeshData {

@@ -7,6 +7,7 @@
 #include <typeinfo>
 
 #include "engine/scene.h"
+#include "platform/light.h"
 #include "render/gltf_mesh.h"
 #include "render/texture_image.h"
 
@@ -14,9 +15,12 @@ namespace cb::render {
 
 namespace {
 
-// Lighting is worked out per vertex: the primitives' faces are flat, so that is exact for
-// them and cheap for the software renderer, which pays for every fragment instruction. Fog
-// is per fragment, on the view depth, so the large ground planes fade where they should.
+// Ambient and sun light are worked out per vertex: the primitives' faces are flat, so that
+// is exact for them and cheap for the software renderer, which pays for every fragment
+// instruction. Lamps and headlights are per fragment (a headlight's cone on a road plane
+// has no vertices to land on), compiled in only when some shine (LIGHTS), as is the
+// emission mask (EMISSION_MAP). Fog is per fragment, on the view depth, so the large ground
+// planes fade where they should.
 const char* kMeshVertex = R"(
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_normal;
@@ -24,6 +28,8 @@ layout(location = 2) in vec2 a_uv;
 layout(location = 3) in vec4 a_color;
 layout(location = 4) in mat4 a_model;
 layout(location = 8) in vec4 a_instance_color;
+layout(location = 9) in vec4 a_emission;
+layout(location = 10) in vec4 a_instance_emission;
 uniform mat4 u_view_proj;
 uniform vec3 u_camera;
 uniform vec3 u_camera_forward;
@@ -35,7 +41,13 @@ uniform vec3 u_ambient_bottom;
 uniform float u_unlit;
 out vec2 v_uv;
 out vec4 v_color;
+out vec3 v_emission;
 out float v_depth;
+#ifdef LIGHTS
+out vec3 v_albedo;
+out vec3 v_world;
+out vec3 v_normal;
+#endif
 void main() {
     vec4 w = a_model * vec4(a_pos, 1.0);
     mat3 m = mat3(a_model);
@@ -47,44 +59,84 @@ void main() {
     vec3 light = mix(u_ambient_bottom, u_ambient_top, n.y * 0.5 + 0.5) + u_sun_color * (sun * sun);
     vec4 c = a_color * a_instance_color;
     v_color = vec4(u_unlit > 0.5 ? c.rgb : c.rgb * light, c.a);
+    v_emission = a_instance_emission.rgb + a_emission.rgb * a_instance_emission.a;
     v_uv = a_uv * u_tiling;
     v_depth = dot(w.xyz - u_camera, u_camera_forward);
+#ifdef LIGHTS
+    v_albedo = u_unlit > 0.5 ? vec3(0.0) : c.rgb;
+    v_world = w.xyz;
+    v_normal = n;
+#endif
     gl_Position = u_view_proj * w;
 }
 )";
 
 const char* kMeshFragment = R"(
 uniform sampler2D u_tex;
+uniform sampler2D u_emission_tex;
 uniform float u_textured;
 uniform vec3 u_fog_color;
 uniform vec2 u_fog;  // start, 1 / (end - start)
 in vec2 v_uv;
 in vec4 v_color;
+in vec3 v_emission;
 in float v_depth;
+#ifdef LIGHTS
+const int kMaxLights = 8;
+uniform int u_light_count;
+uniform vec4 u_light_pos[kMaxLights];    // xyz, 1 / range^2
+uniform vec4 u_light_dir[kMaxLights];    // xyz forward, cos of the cone's outer edge
+uniform vec4 u_light_color[kMaxLights];  // rgb x intensity, 1 / (cos inner - cos outer)
+in vec3 v_albedo;
+in vec3 v_world;
+in vec3 v_normal;
+#endif
 out vec4 o_color;
 void main() {
     // Sampling is most of a fragment's cost in software: plain materials skip it.
-    vec4 c = v_color;
-    if (u_textured > 0.5) c *= texture(u_tex, v_uv);
+    vec4 tex = u_textured > 0.5 ? texture(u_tex, v_uv) : vec4(1.0);
+    vec4 c = v_color * tex;
+#ifdef LIGHTS
+    vec3 n = normalize(v_normal);
+    vec3 lit = vec3(0.0);
+    for (int i = 0; i < u_light_count; ++i) {
+        vec3 to = u_light_pos[i].xyz - v_world;
+        float d2 = max(dot(to, to), 1e-4);
+        float fall = clamp(1.0 - d2 * u_light_pos[i].w, 0.0, 1.0);
+        vec3 l = to * inversesqrt(d2);
+        float cone = clamp((dot(-l, u_light_dir[i].xyz) - u_light_dir[i].w) * u_light_color[i].w,
+                           0.0, 1.0);
+        lit += u_light_color[i].rgb * (fall * fall * cone * max(dot(n, l), 0.0));
+    }
+    c.rgb += v_albedo * tex.rgb * lit;
+#endif
+    vec3 glow = v_emission;
+#ifdef EMISSION_MAP
+    glow *= texture(u_emission_tex, v_uv).rgb;
+#endif
+    c.rgb += glow;
     float f = clamp((v_depth - u_fog.x) * u_fog.y, 0.0, 1.0);
     o_color = vec4(mix(c.rgb, u_fog_color, f * f), c.a);
 }
 )";
 
-// The sky: a dome around the camera, coloured per vertex by how high each point is, drawn
-// after the opaque meshes at the far plane so only the pixels they leave are shaded.
+// The sky: a gradient by the height of the view direction, on a screen-wide grid of a few
+// rows drawn after the opaque meshes at the far plane, so only the pixels they leave are
+// shaded, and those by a shader that only passes its colour on.
 const char* kSkyVertex = R"(
 layout(location = 0) in vec3 a_pos;
-uniform mat4 u_rotation_proj;
+uniform vec3 u_forward;
+uniform vec3 u_right;  // scaled to the screen's half width at distance 1
+uniform vec3 u_up;     // and half height
 uniform vec3 u_top;
 uniform vec3 u_horizon;
 uniform vec3 u_ground;
 out vec3 v_color;
 void main() {
-    vec3 d = normalize(a_pos);
+    vec3 d = normalize(u_forward + u_right * a_pos.x + u_up * a_pos.y);
     v_color = d.y > 0.0 ? mix(u_horizon, u_top, pow(min(d.y * 1.5, 1.0), 0.6))
                         : mix(u_horizon, u_ground, pow(min(-d.y * 4.0, 1.0), 0.5));
-    gl_Position = (u_rotation_proj * vec4(a_pos, 1.0)).xyww;
+    gl_Position = vec4(a_pos.xy, 1.0, 1.0);
 }
 )";
 
@@ -94,15 +146,16 @@ out vec4 o_color;
 void main() { o_color = vec4(v_color, 1.0); }
 )";
 
-// The one sun: high, from the front left, slightly warm.
-const Vec3 kSunDirection = Vec3{0.35f, -0.8f, 0.45f}.normalized();
-constexpr Color kSunColor{1.0f, 0.96f, 0.88f, 1};
-constexpr float kSunStrength = 0.7f;
+// Shader variants of the mesh program, by the features they compile in.
+constexpr unsigned kLights = 1, kEmissionMap = 2, kVariants = 4;
+
+// Lights beyond these (the farthest from the camera) do not shine this frame.
+constexpr std::size_t kMaxLights = 8;
 
 // Where the fog starts, as a fraction of the far clip; it is full at the far clip.
 constexpr float kFogStart = 0.45f;
 
-Shader build(const char* vs, const char* fs, const char* what) {
+Shader build(const std::string& vs, const std::string& fs, const char* what) {
     std::string error;
     auto s = Shader::compile(vs, fs, error);
     if (!s) throw std::runtime_error(std::string(what) + " shader: " + error);
@@ -148,12 +201,35 @@ const SkyMaterial& default_sky() {
     return sky;
 }
 
+// A screen-wide grid in clip coordinates: a few columns, enough rows that the gradient
+// between the vertices' colours reads as the sky's curve.
+MeshData make_sky_grid() {
+    MeshData d;
+    const int cols = 2, rows = 16;
+    for (int r = 0; r <= rows; ++r)
+        for (int c = 0; c <= cols; ++c)
+            d.add_vertex({-1.0f + 2.0f * c / cols, -1.0f + 2.0f * r / rows, 0}, {0, 0, -1}, {});
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            auto i = static_cast<std::uint32_t>(r * (cols + 1) + c);
+            auto up = i + static_cast<std::uint32_t>(cols + 1);
+            d.indices.insert(d.indices.end(), {i, i + 1, up + 1, i, up + 1, up});
+        }
+    d.compute_bounds();
+    return d;
+}
+
 }  // namespace
 
 SceneRenderer::SceneRenderer(TextureCache& textures, std::filesystem::path content_dir,
                              std::function<void(const std::string&)> log_error)
     : textures_(textures), content_dir_(std::move(content_dir)), log_error_(std::move(log_error)) {
-    mesh_shader_ = build(kMeshVertex, kMeshFragment, "mesh");
+    for (unsigned v = 0; v < kVariants; ++v) {
+        std::string defines;
+        if (v & kLights) defines += "#define LIGHTS\n";
+        if (v & kEmissionMap) defines += "#define EMISSION_MAP\n";
+        mesh_shaders_.push_back(build(defines + kMeshVertex, defines + kMeshFragment, "mesh"));
+    }
     sky_shader_ = build(kSkyVertex, kSkyFragment, "sky");
     glGenBuffers(1, &instance_buffer_);
     glGenBuffers(1, &sky_instance_);
@@ -163,7 +239,7 @@ SceneRenderer::SceneRenderer(TextureCache& textures, std::filesystem::path conte
     std::fill(std::begin(identity.color), std::end(identity.color), 1.0f);
     glBindBuffer(GL_ARRAY_BUFFER, sky_instance_);
     glBufferData(GL_ARRAY_BUFFER, sizeof(Instance), &identity, GL_STATIC_DRAW);
-    dome_ = std::make_unique<GpuMesh>(make_sphere(8, 16));
+    sky_grid_ = std::make_unique<GpuMesh>(make_sky_grid());
     spark_texture_ = make_spark_texture();
     for (const char* shape : {"box", "plane", "cylinder", "sphere"})
         primitives_[shape] = std::make_unique<GpuMesh>(make_primitive(shape));
@@ -233,6 +309,7 @@ void SceneRenderer::collect(const std::vector<Scene*>& scenes, double game_time)
     items_.clear();
     emitters_.clear();
     cameras_.clear();
+    lights_.clear();
     // Objects not seen for a while are gone; their entries would only grow the table.
     if (frame_ % 600 == 0) {
         std::erase_if(worlds_, [&](const auto& kv) { return kv.second.seen < frame_ - 600; });
@@ -267,6 +344,12 @@ void SceneRenderer::collect(const std::vector<Scene*>& scenes, double game_time)
                     {&p, world_of(*o).transform_point({}), game_time - clock.started});
             } else if (type == typeid(Camera)) {
                 cameras_.push_back(static_cast<Camera*>(c.get()));
+            } else if (type == typeid(Light)) {
+                auto& l = static_cast<const Light&>(*c);
+                if (l.intensity <= 0 || l.range <= 0) continue;
+                const Mat4& w = world_of(*o);
+                lights_.push_back(
+                    {&l, w.transform_point({}), w.transform_vector({0, 0, 1}).normalized()});
             }
         }
         for (auto it = o->children().rbegin(); it != o->children().rend(); ++it)
@@ -277,18 +360,21 @@ void SceneRenderer::collect(const std::vector<Scene*>& scenes, double game_time)
     stats_.meshes = static_cast<int>(items_.size());
 }
 
-void SceneRenderer::draw_sky(const Mat4& projection, const Camera& camera, const SkyMaterial& sky) {
+void SceneRenderer::draw_sky(const Camera& camera, float aspect, const SkyMaterial& sky) {
     sky_shader_.use();
-    Mat4 rotation_proj = projection * Mat4::view({}, camera.transform().rotation());
-    glUniformMatrix4fv(sky_shader_.uniform("u_rotation_proj"), 1, GL_FALSE, rotation_proj.data());
+    const Transform& t = camera.transform();
+    float half_height = std::tan(camera.field_of_view * 0.5f * 3.14159265f / 180.0f);
+    set3(sky_shader_.uniform("u_forward"), t.forward());
+    set3(sky_shader_.uniform("u_right"), t.rotation() * Vec3{half_height * aspect, 0, 0});
+    set3(sky_shader_.uniform("u_up"), t.rotation() * Vec3{0, half_height, 0});
     set3(sky_shader_.uniform("u_top"), sky.top);
     set3(sky_shader_.uniform("u_horizon"), sky.horizon);
     set3(sky_shader_.uniform("u_ground"), sky.ground);
-    // Seen from inside: no culling. At the far plane, behind everything drawn, not written.
+    // At the far plane, behind everything drawn, not written.
     glDisable(GL_CULL_FACE);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
-    dome_->draw(sky_instance_, 0, 1);
+    sky_grid_->draw(sky_instance_, 0, 1);
     glDepthMask(GL_TRUE);
     glEnable(GL_CULL_FACE);
 }
@@ -317,9 +403,12 @@ void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, i
         bool transparent;
         const GpuMesh* mesh;
         GLuint texture;
+        GLuint emission_texture;  // 0 for none
         bool unlit;
         float tx, ty;
-        auto tie() const { return std::tie(transparent, mesh, texture, unlit, tx, ty); }
+        auto tie() const {
+            return std::tie(transparent, mesh, texture, emission_texture, unlit, tx, ty);
+        }
         bool operator==(const Key& o) const { return tie() == o.tie(); }
         bool operator<(const Key& o) const { return tie() < o.tie(); }
     };
@@ -336,6 +425,7 @@ void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, i
         Key k{m && m->transparent,
               it.mesh,
               textures_.get(m ? m->main_texture() : nullptr),
+              m && m->emission_texture ? textures_.get(m->emission_texture) : 0,
               m && m->unlit,
               m ? m->tiling.x : 1.0f,
               m ? m->tiling.y : 1.0f};
@@ -364,17 +454,26 @@ void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, i
         return ta ? a.order > b.order : a.order < b.order;
     });
 
+    const float night = 1 - std::clamp(sky.daylight, 0.0f, 1.0f);
     instances_.clear();
     for (const Batch& b : batches)
         for (std::size_t i = b.first; i < b.first + b.count; ++i) {
             const Item* item = visible[i].item;
+            const Material* m = item->material;
             Instance inst;
             std::copy(item->world->m.begin(), item->world->m.end(), inst.model);
-            Color c = item->material ? item->material->color : Color{1, 1, 1, 1};
+            Color c = m ? m->color : Color{1, 1, 1, 1};
             inst.color[0] = c.r;
             inst.color[1] = c.g;
             inst.color[2] = c.b;
             inst.color[3] = c.a;
+            float glow = m ? m->emission_strength() * (m->emission_at_night ? night : 1.0f) : 1;
+            if (m) {
+                inst.emission[0] = m->emission.r * glow;
+                inst.emission[1] = m->emission.g * glow;
+                inst.emission[2] = m->emission.b * glow;
+            }
+            inst.emission[3] = glow;
             instances_.push_back(inst);
         }
     // Sparks go after the meshes in the same buffer: camera-facing quads.
@@ -397,26 +496,77 @@ void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, i
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(Instance)),
                  instances_.empty() ? nullptr : instances_.data(), GL_STREAM_DRAW);
 
-    mesh_shader_.use();
-    glUniformMatrix4fv(mesh_shader_.uniform("u_view_proj"), 1, GL_FALSE, view_proj.data());
-    set3(mesh_shader_.uniform("u_camera"), eye);
-    set3(mesh_shader_.uniform("u_camera_forward"), forward);
-    set3(mesh_shader_.uniform("u_sun_dir"), kSunDirection);
-    set3(mesh_shader_.uniform("u_sun_color"), kSunColor, kSunStrength);
+    // The lights of the frame: those whose reach the camera sees, nearest first.
+    struct Lit {
+        const LightItem* light;
+        float distance;
+    };
+    std::vector<Lit> lit;
+    if (night > 0)
+        for (const LightItem& l : lights_) {
+            float r = l.light->range;
+            Aabb reach{l.position - Vec3{r, r, r}, l.position + Vec3{r, r, r}};
+            if (frustum.intersects(reach)) lit.push_back({&l, (l.position - eye).length() - r});
+        }
+    std::sort(lit.begin(), lit.end(),
+              [](const Lit& a, const Lit& b) { return a.distance < b.distance; });
+    if (lit.size() > kMaxLights) lit.resize(kMaxLights);
+    float light_pos[kMaxLights * 4] = {}, light_dir[kMaxLights * 4] = {},
+                                 light_color[kMaxLights * 4] = {};
+    for (std::size_t i = 0; i < lit.size(); ++i) {
+        const Light& l = *lit[i].light->light;
+        Vec3 p = lit[i].light->position, d = lit[i].light->forward;
+        float k = l.intensity * (l.at_night ? night : 1.0f);
+        float outer = -2, inner = -1;  // a point light: every direction is inside the cone
+        if (l.kind == "spot") {
+            float half = std::clamp(l.spot_angle, 1.0f, 179.0f) * 0.5f * 3.14159265f / 180.0f;
+            outer = std::cos(half);
+            inner = std::cos(half * 0.75f);
+        }
+        float* pp = &light_pos[i * 4];
+        float* pd = &light_dir[i * 4];
+        float* pc = &light_color[i * 4];
+        pp[0] = p.x, pp[1] = p.y, pp[2] = p.z, pp[3] = 1 / (l.range * l.range);
+        pd[0] = d.x, pd[1] = d.y, pd[2] = d.z, pd[3] = outer;
+        pc[0] = l.color.r * k, pc[1] = l.color.g * k, pc[2] = l.color.b * k;
+        pc[3] = 1 / std::max(inner - outer, 1e-3f);
+    }
+
+    const Vec3 sun_dir =
+        sky.sun_direction.length() > 1e-4f ? sky.sun_direction.normalized() : Vec3{0, -1, 0};
     // Ambient light: mostly neutral, tinted by the sky above and the ground below, scaled by
     // the scene's intensity (1 a normal day; the levels go up to about 2.5).
-    float k = std::clamp(0.35f + 0.15f * settings.ambient_intensity(), 0.2f, 0.75f);
+    // The night takes most of it away: what is left is the moon's.
+    float k = std::clamp(0.35f + 0.15f * settings.ambient_intensity(), 0.2f, 0.75f) *
+              (0.4f + 0.6f * (1 - night));
     Color neutral{0.6f, 0.6f, 0.6f, 1};
-    set3(mesh_shader_.uniform("u_ambient_top"), mix(neutral, sky.top, 0.3f), k);
-    set3(mesh_shader_.uniform("u_ambient_bottom"), mix(neutral, sky.ground, 0.3f), k * 0.7f);
-    set3(mesh_shader_.uniform("u_fog_color"), sky.horizon);
     float fog_start = far_clip * kFogStart;
-    glUniform2f(mesh_shader_.uniform("u_fog"), fog_start,
-                1.0f / std::max(far_clip - fog_start, 0.001f));
-    glUniform1i(mesh_shader_.uniform("u_tex"), 0);
-    GLint u_tiling = mesh_shader_.uniform("u_tiling");
-    GLint u_unlit = mesh_shader_.uniform("u_unlit");
-    GLint u_textured = mesh_shader_.uniform("u_textured");
+    const Shader* current = nullptr;
+    auto use = [&](unsigned variant) {
+        const Shader& sh = mesh_shaders_[variant];
+        if (&sh == current) return;
+        current = &sh;
+        sh.use();
+        glUniformMatrix4fv(sh.uniform("u_view_proj"), 1, GL_FALSE, view_proj.data());
+        set3(sh.uniform("u_camera"), eye);
+        set3(sh.uniform("u_camera_forward"), forward);
+        set3(sh.uniform("u_sun_dir"), sun_dir);
+        set3(sh.uniform("u_sun_color"), sky.sun_color, sky.sun_strength);
+        set3(sh.uniform("u_ambient_top"), mix(neutral, sky.top, 0.3f), k);
+        set3(sh.uniform("u_ambient_bottom"), mix(neutral, sky.ground, 0.3f), k * 0.7f);
+        set3(sh.uniform("u_fog_color"), sky.horizon);
+        glUniform2f(sh.uniform("u_fog"), fog_start, 1.0f / std::max(far_clip - fog_start, 0.001f));
+        glUniform1i(sh.uniform("u_tex"), 0);
+        glUniform1i(sh.uniform("u_emission_tex"), 1);
+        if (variant & kLights) {
+            auto n = static_cast<GLsizei>(lit.size());
+            glUniform1i(sh.uniform("u_light_count"), n);
+            glUniform4fv(sh.uniform("u_light_pos"), n, light_pos);
+            glUniform4fv(sh.uniform("u_light_dir"), n, light_dir);
+            glUniform4fv(sh.uniform("u_light_color"), n, light_color);
+        }
+    };
+    const unsigned lights_variant = lit.empty() ? 0 : kLights;
     glActiveTexture(GL_TEXTURE0);
 
     glEnable(GL_DEPTH_TEST);
@@ -428,9 +578,9 @@ void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, i
     bool sky_drawn = false;
     std::size_t offset = 0;
     auto sky_now = [&] {
-        draw_sky(projection, camera, sky);
+        draw_sky(camera, aspect, sky);
         sky_drawn = true;
-        mesh_shader_.use();
+        current = nullptr;
         glDepthFunc(GL_LESS);
     };
     for (const Batch& b : batches) {
@@ -441,10 +591,18 @@ void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, i
             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
             glDepthMask(GL_FALSE);
         }
+        unsigned variant = lights_variant;
+        if (key.emission_texture) {
+            variant |= kEmissionMap;
+            glActiveTexture(GL_TEXTURE1);
+            glBindTexture(GL_TEXTURE_2D, key.emission_texture);
+            glActiveTexture(GL_TEXTURE0);
+        }
+        use(variant);
         glBindTexture(GL_TEXTURE_2D, key.texture);
-        glUniform1f(u_textured, key.texture != textures_.white() ? 1.0f : 0.0f);
-        glUniform2f(u_tiling, key.tx, key.ty);
-        glUniform1f(u_unlit, key.unlit ? 1.0f : 0.0f);
+        glUniform1f(current->uniform("u_textured"), key.texture != textures_.white() ? 1.0f : 0.0f);
+        glUniform2f(current->uniform("u_tiling"), key.tx, key.ty);
+        glUniform1f(current->uniform("u_unlit"), key.unlit ? 1.0f : 0.0f);
         key.mesh->draw(instance_buffer_, offset * sizeof(Instance), static_cast<int>(b.count));
         offset += b.count;
         ++calls;
@@ -457,10 +615,11 @@ void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, i
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
         glDisable(GL_CULL_FACE);
+        use(0);
         glBindTexture(GL_TEXTURE_2D, spark_texture_);
-        glUniform1f(u_textured, 1);
-        glUniform2f(u_tiling, 1, 1);
-        glUniform1f(u_unlit, 1);
+        glUniform1f(current->uniform("u_textured"), 1);
+        glUniform2f(current->uniform("u_tiling"), 1, 1);
+        glUniform1f(current->uniform("u_unlit"), 1);
         quad_->draw(instance_buffer_, spark_start * sizeof(Instance), spark_count);
         ++calls;
     }

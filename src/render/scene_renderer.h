@@ -31,7 +31,8 @@
 
 namespace cb {
 class Scene;
-}
+class Light;
+}  // namespace cb
 
 namespace cb::render {
 
@@ -85,6 +86,11 @@ class SceneRenderer {
         Vec3 origin;
         double age;
     };
+    struct LightItem {
+        const Light* light;
+        Vec3 position;
+        Vec3 forward;
+    };
     struct ModelEntry {
         std::string file;
         std::unique_ptr<GpuMesh> mesh;  // null when the file could not be used
@@ -92,14 +98,15 @@ class SceneRenderer {
 
     const Mat4& world_of(const GameObject& o);
     const GpuMesh* mesh_for(const MeshRenderer& m);
-    void draw_sky(const Mat4& projection, const Camera& camera, const SkyMaterial& sky);
+    void draw_sky(const Camera& camera, float aspect, const SkyMaterial& sky);
 
     TextureCache& textures_;
     std::filesystem::path content_dir_;
     std::function<void(const std::string&)> log_error_;
-    Shader mesh_shader_, sky_shader_;
+    std::vector<Shader> mesh_shaders_;  // by variant (see scene_renderer.cpp)
+    Shader sky_shader_;
     GLuint instance_buffer_ = 0, sky_instance_ = 0, spark_texture_ = 0;
-    std::unique_ptr<GpuMesh> dome_;
+    std::unique_ptr<GpuMesh> sky_grid_;
     std::map<std::string, std::unique_ptr<GpuMesh>, std::less<>> primitives_;
     std::unique_ptr<GpuMesh> quad_;
     std::map<const Model*, ModelEntry> models_;
@@ -112,6 +119,7 @@ class SceneRenderer {
     std::vector<Item> items_;
     std::vector<Emitter> emitters_;
     std::vector<Camera*> cameras_;
+    std::vector<LightItem> lights_;
     std::vector<Instance> instances_;
     std::vector<Particle> sparks_;
     long frame_ = 0;
