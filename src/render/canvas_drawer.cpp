@@ -4,6 +4,7 @@
 
 #include "engine/event_system.h"
 #include "engine/scene.h"
+#include "platform/minimap.h"
 #include "render/text_draw.h"
 
 namespace cb::render {
@@ -53,6 +54,25 @@ bool has_ledge(const GameObject& o, const std::map<std::string, AtlasRegion, std
     return !s || (!s->texture && !icons.count(s->icon));
 }
 
+// The map in its rect, under whatever the canvas draws after it (panels, dims).
+void draw_minimap(const Minimap& map, Rect2 frame, float scale, UiBatch& out) {
+    out.solid(frame, {0.92f, 0.94f, 0.97f, 0.85f}, 12 * scale);
+    const Rect2 inner{frame.min + Vec2{3 * scale, 3 * scale},
+                      frame.max - Vec2{3 * scale, 3 * scale}};
+    out.solid(inner, {0.12f, 0.16f, 0.22f, 0.9f}, 10 * scale);
+    const Vec2 centre = inner.center();
+    const Vec2 half = inner.size() * 0.5f;
+    for (const MinimapDot& d : map.dots()) {
+        if (d.at.x < -1 || d.at.x > 1 || d.at.y < -1 || d.at.y > 1) continue;
+        const Vec2 at{centre.x + d.at.x * half.x, centre.y + d.at.y * half.y};
+        const float r = d.marker->size() * scale * 0.5f;
+        out.solid({at - Vec2{r, r}, at + Vec2{r, r}}, d.marker->color(), r);
+    }
+    // The bus itself, at the centre.
+    const float r = 6 * scale;
+    out.solid({centre - Vec2{r, r}, centre + Vec2{r, r}}, {1, 1, 1, 1}, r);
+}
+
 }  // namespace
 
 float CanvasDrawer::face_shift(const GameObject& o, Vec2 screen, float scale) const {
@@ -92,6 +112,8 @@ void CanvasDrawer::draw_object(const GameObject& o, Vec2 screen, float scale,
             Vec2 pivot{r.min.x + r.size().x * rect->pivot.x, r.min.y + r.size().y * rect->pivot.y};
             at = UiPlacement::rotation(rect->rotation, pivot).then(parent);
         }
+        if (auto* map = o.get_component<Minimap>(); map && map->enabled())
+            draw_minimap(*map, r, scale, out);
         const Button* button = o.get_component<Button>();
         if (button && !button->enabled()) button = nullptr;
         if (auto* img = o.get_component<Image>(); img && img->enabled()) {

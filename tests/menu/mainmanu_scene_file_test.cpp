@@ -124,7 +124,7 @@ TEST_F(MenuSceneFile, TheLoadingBarFillsOverTheLastSevenSecondsOfTheLevelWait) {
     show_only("pick_levels");
     frames(1);
     press("pk_level1");
-    const float full = 800;
+    const float full = screen("Canvas/loading/bar_bg").size().x - 8;
     // The bar starts at the ad notice (3 s), runs from 5.5 s and is full as the level loads.
     struct Moment {
         double at;

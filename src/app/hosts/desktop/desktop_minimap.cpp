@@ -3,6 +3,7 @@
 #include "app/hosts/desktop/desktop_overlay.h"
 #include "engine/runtime.h"
 #include "platform/minimap.h"
+#include "platform/ui.h"
 #include "render/ui_batch.h"
 
 namespace cb {
@@ -13,7 +14,8 @@ void draw_minimaps(render::UiBatch& out, Runtime& rt, Vec2 screen) {
         for (const auto& o : scene->objects()) {
             if (!o->active_in_hierarchy()) continue;
             auto* map = o->get_component<Minimap>();
-            if (!map || !map->enabled()) continue;
+            // A map with a rect is part of its canvas, drawn in the canvas's order.
+            if (!map || !map->enabled() || o->get_component<Rect>()) continue;
             const Vec2 size = map->size() * s;
             const Vec2 top_right = screen - map->offset() * s;
             const Rect2 frame{top_right - size, top_right};

@@ -66,7 +66,8 @@ void cross(UiBatch& out, Rect2 r, Color c) {
 }  // namespace
 
 float pixels_per_dp(Vec2 screen) {
-    return std::max(screen.y / 720.0f, 0.25f);
+    // The game's canvases: 720 units high, never narrower than 960 (a portrait phone).
+    return std::max(std::min(screen.y / 720.0f, screen.x / 960.0f), 0.25f);
 }
 
 std::vector<Rect2> DesktopOverlay::banner_rects(Vec2 screen) const {

@@ -63,7 +63,8 @@ class DesktopOverlay {
     Target pressed_ = Target::none;
 };
 
-// Pixels per density-independent pixel of the simulated phone: 1 at 720 pixels high.
+// Pixels per density-independent pixel of the simulated phone: the game canvases' unit (1 at
+// 720 pixels high, less on a screen narrower than 960 units).
 float pixels_per_dp(Vec2 screen);
 
 }  // namespace cb
