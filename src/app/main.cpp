@@ -3,8 +3,8 @@
 #include <iostream>
 #include <sstream>
 
-#include "app/autopilot/autopilot.h"
 #include "app/core/command_line.h"
+#include "app/hosts/headless/autopilot_host.h"
 #include "app/hosts/headless/headless.h"
 #include "app/script/script.h"
 #ifdef CITYBUS_HAVE_DESKTOP

@@ -107,6 +107,7 @@ void Runtime::do_load(const std::string& name, int index) {
     scene_ = factory_(*this, name, index);
     live_ = {scene_.get(), kept_.get()};
     emit("scene " + name);
+    if (on_scene_loaded) on_scene_loaded(name);
     scene_->wake();
 }
 

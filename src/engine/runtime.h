@@ -108,6 +108,8 @@ class Runtime final : public Context, public Scenes {
     int call_count(std::string_view operation) const;
     // The trace: scene loads, clicks, service calls, errors (what, game time, real time).
     std::function<void(const std::string& what)> trace;
+    // Each scene load, once the new scene is built (hosts drop what they cached of the old).
+    std::function<void(const std::string& name)> on_scene_loaded;
 
   private:
     void do_load(const std::string& name, int index);

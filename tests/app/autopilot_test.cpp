@@ -19,6 +19,7 @@
 #include "app/autopilot/autopilot_route.h"
 #include "app/core/app.h"
 #include "app/core/command_line.h"
+#include "app/hosts/headless/autopilot_host.h"
 #include "engine/runtime.h"
 
 extern char** environ;

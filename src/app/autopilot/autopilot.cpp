@@ -6,8 +6,6 @@
 #include <sstream>
 
 #include "app/autopilot/autopilot_level.h"
-#include "app/core/app.h"
-#include "app/core/command_line.h"
 #include "engine/event_system.h"
 #include "engine/runtime.h"
 #include "engine/scene_loader.h"
@@ -256,56 +254,6 @@ void Autopilot::drive(Runtime& rt) {
         }
         case Phase::finished:
             break;
-    }
-}
-
-int run_autopilot(const Options& options, std::ostream& out, std::ostream& err) {
-    auto levels = Autopilot::plan(options.autopilot.value_or(""));
-    if (!levels) {
-        err << "citybus: --autopilot needs pk N, pr N or all\n";
-        return 2;
-    }
-    AppPaths paths;
-    paths.data_dir = options.data_dir ? *options.data_dir : default_data_dir();
-    paths.content_dir = CITYBUS_CONTENT_DIR;
-    std::error_code ec;
-    std::filesystem::create_directories(paths.data_dir, ec);
-    if (options.fresh)
-        for (auto& f : game_files(paths.data_dir)) std::filesystem::remove(f, ec);
-    Environment env;
-    try {
-        App app(paths, env, [&](const std::string& line) {
-            if (options.trace) out << line << '\n';
-        });
-        Autopilot pilot(*levels);
-        pilot.on_result = [&](const AutopilotResult& r) { out << describe(r) << std::endl; };
-        if (options.trace) pilot.trace = [&](const std::string& line) { out << line << '\n'; };
-        const double dt = 1.0 / options.fps;
-        const double started = wall_seconds();
-        app.start();
-        while (!pilot.done()) {
-            pilot.drive(app.runtime());
-            app.frame(dt);
-            if (app.runtime().quit_requested()) {
-                err << "citybus: the game quit while the autopilot was driving\n";
-                return 1;
-            }
-        }
-        double game = 0;
-        int won = 0;
-        for (const auto& r : pilot.results()) {
-            game += r.game_seconds;
-            won += r.won ? 1 : 0;
-        }
-        char line[160];
-        std::snprintf(line, sizeof line,
-                      "autopilot: %d of %zu levels won, %.1f s of game time in %.1f s\n", won,
-                      pilot.results().size(), game, wall_seconds() - started);
-        out << line;
-        return pilot.all_won() ? 0 : 1;
-    } catch (const ContentError& e) {
-        err << "content error: " << e.what() << '\n';
-        return 2;
     }
 }
 

@@ -9,8 +9,9 @@
 // player reads the screen (LevelPilot says what it looks at) and never moves the bus or sets
 // its speed.
 //
-// drive() runs once a frame, before the frame: the headless run below calls it, and the
-// desktop front-end can call it from its loop so that a person can watch the bus drive.
+// drive() runs once a frame, before the frame, from the input pump of a host: the headless
+// autopilot (hosts/headless/autopilot_host.h) or the desktop window, so that a person can
+// watch the bus drive.
 #pragma once
 
 #include <functional>
@@ -25,7 +26,6 @@ namespace cb {
 
 class Runtime;
 class LevelPilot;
-struct Options;
 struct PlayerInput;
 
 struct AutopilotLevel {
@@ -88,10 +88,5 @@ class Autopilot {
     double last_tap_ = -10;
     bool watch_ = false;
 };
-
-// The headless run of `--autopilot`: the app on the fixed clock of --fps with the autopilot
-// at the wheel. Prints a line per level and a summary; returns 0 when every level was won,
-// 1 when one was not, 2 for a bad plan or content.
-int run_autopilot(const Options& options, std::ostream& out, std::ostream& err);
 
 }  // namespace cb

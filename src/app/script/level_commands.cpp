@@ -137,7 +137,7 @@ long frames_for_a_step(int fps) {
     return std::max(2L, std::lround(std::ceil(0.02 * fps)) + 1);
 }
 
-void enter_level(LevelCommandHost& h, const ScriptCommand& c) {
+Task enter_level(LevelCommandHost& h, const ScriptCommand& c) {
     const bool pick = c.words[1] == "pk";
     const int n = std::stoi(c.words[2]);
     app_of(h, c).start();
@@ -146,14 +146,14 @@ void enter_level(LevelCommandHost& h, const ScriptCommand& c) {
         // As the start screen does: its hidden service object is shown.
         if (rt.active_name() != "start") {
             rt.load("start");
-            h.frames(1);
+            co_await h.frames(1);
             if (!alive(h)) fail(c, "the app quit while loading \"start\"");
         }
         startgamee* screen = nullptr;
         for (auto* b : live_components<startgamee>(rt)) screen = b;
         if (!screen) fail(c, "the \"start\" scene has no startgamee to create the ad service with");
         screen->admanager->set_active(true);
-        h.frames(1);
+        co_await h.frames(1);
         if (!alive(h)) fail(c, "the app quit while creating the ad service");
     }
     // As the menu does on its first frame and at a level button.
@@ -164,11 +164,11 @@ void enter_level(LevelCommandHost& h, const ScriptCommand& c) {
     mainmanu_shared::pr_levelno = pick ? 0 : n;
     runtime_of(h, c).load("gameplay");
     // The load happens at the end of the first frame; the level's first frame is the second.
-    h.frames(2);
+    co_await h.frames(2);
     if (!alive(h)) fail(c, "the app quit while loading \"gameplay\"");
 }
 
-void drive(LevelCommandHost& h, const ScriptCommand& c) {
+Task drive(LevelCommandHost& h, const ScriptCommand& c) {
     const float throttle = std::stof(c.words[1]);
     const float steer = std::stof(c.words[2]);
     const double seconds = std::stod(c.words[3]);
@@ -178,8 +178,8 @@ void drive(LevelCommandHost& h, const ScriptCommand& c) {
     axes["Throttle"] = std::max(0.0f, throttle);
     axes["Brake"] = std::max(0.0f, -throttle);
     axes["Horizontal"] = steer;
-    h.frames(std::lround(seconds * h.fps));
-    if (!alive(h)) return;
+    co_await h.frames(std::lround(seconds * h.fps));
+    if (!alive(h)) co_return;
     auto& after = runtime_of(h, c).input_state().axes;
     after["Throttle"] = 0;
     after["Brake"] = 0;
@@ -203,7 +203,7 @@ void gear(LevelCommandHost& h, const ScriptCommand& c) {
     rt.dispatch_input();
 }
 
-void enter_volume(LevelCommandHost& h, const ScriptCommand& c) {
+Task enter_volume(LevelCommandHost& h, const ScriptCommand& c) {
     BusController& bus = the_bus(h, c);
     const std::string& tag = c.words[1];
     Collider* v = nearest_tagged(runtime_of(h, c), tag, true, bus.origin());
@@ -214,10 +214,10 @@ void enter_volume(LevelCommandHost& h, const ScriptCommand& c) {
     // The front of the bus goes just past the volume's centre: inside even a small volume,
     // with the rest of the bus on the side it came from.
     place(bus, road - q * Vec3::forward() * (kHalfLength - kIntoVolume), q, std::nullopt);
-    h.frames(frames_for_a_step(h.fps));
+    co_await h.frames(frames_for_a_step(h.fps));
 }
 
-void hit_obstacle(LevelCommandHost& h, const ScriptCommand& c) {
+Task hit_obstacle(LevelCommandHost& h, const ScriptCommand& c) {
     BusController& bus = the_bus(h, c);
     const std::string& tag = c.words[1];
     Runtime& rt = runtime_of(h, c);
@@ -233,12 +233,12 @@ void hit_obstacle(LevelCommandHost& h, const ScriptCommand& c) {
     Collider* hull = bus.game_object().get_component<Collider>();
     long limit = std::lround(kHitTimeout * h.fps);
     for (long i = 0; i < limit; ++i) {
-        h.frames(1);
-        if (!alive(h)) return;
+        co_await h.frames(1);
+        if (!alive(h)) co_return;
         for (const ContactEvent& e : rt.scene().physics().events())
             if (e.kind == ContactEvent::Kind::collision_enter &&
                 ((e.a == hull && e.b == o) || (e.a == o && e.b == hull)))
-                return;
+                co_return;
     }
     fail(c, "the bus did not touch \"" + tag + "\" within " + format_number(kHitTimeout) + " s");
 }
@@ -307,26 +307,23 @@ void check(const ScriptCommand& c, double v, const std::string& op, const std::s
 
 }  // namespace
 
-bool execute_level_command(LevelCommandHost& h, const ScriptCommand& c) {
+Task execute_level_command(LevelCommandHost& h, const ScriptCommand& c) {
     const std::string& cmd = c.words[0];
     if (cmd == "level") {
-        enter_level(h, c);
+        co_await enter_level(h, c);
     } else if (cmd == "drive") {
-        drive(h, c);
+        co_await drive(h, c);
     } else if (cmd == "gear") {
         gear(h, c);
     } else if (cmd == "speed") {
         the_bus(h, c).set_speed_kmh(std::stof(c.words[1]));
     } else if (cmd == "enter") {
-        enter_volume(h, c);
+        co_await enter_volume(h, c);
     } else if (cmd == "hit") {
-        hit_obstacle(h, c);
+        co_await hit_obstacle(h, c);
     } else if (cmd == "wheel") {
         wheel(h, c);
-    } else {
-        return false;
     }
-    return true;
 }
 
 bool is_level_check(const std::string& kind) {

@@ -2,12 +2,14 @@
 // screen and the menu would, driving the bus, setting its gear and speed, putting it into a
 // tagged volume or against a tagged obstacle, turning the on-screen wheel, and the checks
 // over the bus, the view and the sounds. The script parser checks their syntax (script.cpp);
-// the headless front-end hands them here.
+// the script runner hands them here. Commands that need frames are Tasks: they wait for
+// the loop's steps and never run frames themselves.
 #pragma once
 
 #include <functional>
 #include <string>
 
+#include "app/core/task.h"
 #include "app/script/script.h"
 #include "platform/math.h"
 
@@ -15,24 +17,22 @@ namespace cb {
 
 class App;
 
-// A level command or check that cannot be carried out or does not hold; the message says why.
-struct LevelCommandFailure {
-    std::string message;
-};
+// A level command or check that cannot be carried out or does not hold.
+using LevelCommandFailure = ScriptFailure;
 
 // What the commands need of the front-end that runs the script.
 struct LevelCommandHost {
     // The running app, or nullptr once it has quit.
     std::function<App*()> app;
-    // Runs n frames of 1/fps; the app may quit during them.
-    std::function<void(long n)> frames;
+    // Waits for n frames of 1/fps; the app may quit during them.
+    std::function<Task(long n)> frames;
     int fps = 60;
     // Where the script's finger on the steering wheel is, between `wheel` commands.
     Vec2 wheel_pointer{};
 };
 
-// Carries out `c` when it is a level command and returns true; false for any other command.
-bool execute_level_command(LevelCommandHost& host, const ScriptCommand& c);
+// Carries out `c`, a level command (level, drive, gear, speed, enter, hit, wheel).
+Task execute_level_command(LevelCommandHost& host, const ScriptCommand& c);
 
 // The checks this adds to `expect`: bus, farclip, sky, ambient, playing, silent.
 bool is_level_check(const std::string& kind);

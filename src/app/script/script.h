@@ -18,6 +18,11 @@ struct ScriptCommand {
     std::vector<std::string> words;  // split on blanks; "quoted text" is one word
 };
 
+// A command that cannot be carried out or a check that does not hold; the message says why.
+struct ScriptFailure {
+    std::string message;
+};
+
 struct ScriptError {
     int line = 0;
     std::string message;

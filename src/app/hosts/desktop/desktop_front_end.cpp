@@ -16,6 +16,8 @@
 
 #include "app/autopilot/autopilot.h"
 #include "app/core/app.h"
+#include "app/core/data_dir.h"
+#include "app/core/loop.h"
 #include "app/hosts/desktop/desktop_input.h"
 #include "app/hosts/desktop/desktop_minimap.h"
 #include "app/hosts/desktop/desktop_overlay.h"
@@ -116,22 +118,6 @@ void go_back(Runtime& rt) {
         }
 }
 
-// Notices scene loads through the runtime's trace, keeping what the trace did before.
-class SceneWatch {
-  public:
-    void attach(Runtime& rt) {
-        auto inner = std::move(rt.trace);
-        rt.trace = [this, inner = std::move(inner)](const std::string& what) {
-            if (what.rfind("scene ", 0) == 0) loaded_ = true;
-            if (inner) inner(what);
-        };
-    }
-    bool take() { return std::exchange(loaded_, false); }
-
-  private:
-    bool loaded_ = false;
-};
-
 // Opens a web address in the desktop's browser, without a shell between.
 class UrlOpener {
   public:
@@ -157,17 +143,6 @@ bool has_display() {
     return (x && *x) || (w && *w);
 }
 
-AppPaths app_paths(const Options& o) {
-    AppPaths p;
-    p.data_dir = o.data_dir ? *o.data_dir : default_data_dir();
-    p.content_dir = CITYBUS_CONTENT_DIR;
-    std::error_code ec;
-    std::filesystem::create_directories(p.data_dir, ec);
-    if (o.fresh)
-        for (auto& f : game_files(p.data_dir)) std::filesystem::remove(f, ec);
-    return p;
-}
-
 }  // namespace
 
 void keep_freed_memory() {
@@ -179,6 +154,233 @@ void keep_freed_memory() {
 void one_heap_for_all_threads() {
     mallopt(M_ARENA_MAX, 1);
 }
+
+namespace {
+
+// The game in a window: SDL events in, real time, drawing and sound out.
+class DesktopHost final : public Host {
+  public:
+    DesktopHost(const Options& o, DesktopWindow& window, std::ostream& out, std::ostream& err)
+        : o_(o), window_(window), out_(out), err_(err) {}
+
+    bool prepare(Loop& loop, Autopilot* pilot) {
+        pilot_ = pilot;
+        // The app exists before the renderer, whose errors go to its log.
+        try {
+            loop.launch();
+        } catch (const ContentError& e) {
+            err_ << "content error: " << e.what() << '\n';
+            return false;
+        }
+        Runtime& rt = loop.app()->runtime();
+        auto log = [&rt](const std::string& m) { rt.device().log_error(m); };
+        try {
+            renderer_ = std::make_unique<render::Renderer>(loop.paths().content_dir, log);
+        } catch (const std::exception& e) {
+            err_ << "citybus: " << e.what() << '\n';
+            return false;
+        }
+        if (o_.trace) out_ << "renderer " << window_.renderer_name() << '\n';
+        sound_ = std::make_unique<SoundOutput>(loop.paths().content_dir, log);
+        last_ = SteadyClock::now();
+        return true;
+    }
+
+    double frame_seconds() override {
+        auto now = SteadyClock::now();
+        double dt = std::chrono::duration<double>(now - last_).count();
+        last_ = now;
+        return dt;
+    }
+
+    void app_started(App& app) override {
+        overlay_ = std::make_unique<DesktopOverlay>(app.ad_sdk(), app.consent());
+        app.start();
+    }
+
+    void scene_loaded(App& app) override {
+        if (renderer_) renderer_->forget_scene_objects();
+        if (sound_) sound_->forget_scene_objects(&app.runtime().kept());
+    }
+
+    void trace(const std::string& what) override {
+        if (o_.trace)
+            out_ << what << std::endl;
+        else if (what.rfind("error ", 0) == 0)
+            err_ << "citybus: " << what.substr(6) << '\n';
+    }
+    void open_url(const std::string& url) override { opener_.open(url); }
+    void haptic(HapticPulse p, float strength) override {
+        input_.rumble(p == HapticPulse::heavy_impact, strength);
+    }
+
+    Next pump(Loop& loop) override {
+        frame_start_ = SteadyClock::now();
+        App* app = loop.app();
+        if (!app) return Next::stop;
+        Runtime& rt = app->runtime();
+        DesktopOverlay& overlay = *overlay_;
+        Vec2 screen{static_cast<float>(window_.width()), static_cast<float>(window_.height())};
+        InputState& in = rt.input_state();
+        input_.begin_frame(in);
+        bool running = true;
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            bool taken = false;
+            switch (e.type) {
+                case SDL_QUIT:
+                    running = false;
+                    break;
+                case SDL_WINDOWEVENT:
+                    switch (e.window.event) {
+                        case SDL_WINDOWEVENT_FOCUS_LOST:
+                            focused_ = false;
+                            input_.release_all(rt);
+                            break;
+                        case SDL_WINDOWEVENT_FOCUS_GAINED:
+                            focused_ = true;
+                            break;
+                        case SDL_WINDOWEVENT_MINIMIZED:
+                            minimized_ = true;
+                            break;
+                        case SDL_WINDOWEVENT_RESTORED:
+                        case SDL_WINDOWEVENT_MAXIMIZED:
+                            minimized_ = false;
+                            break;
+                        default:
+                            break;
+                    }
+                    break;
+                case SDL_KEYDOWN:
+                    if (e.key.repeat) break;
+                    if (e.key.keysym.scancode == SDL_SCANCODE_F11) window_.toggle_fullscreen();
+                    if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE && !overlay.escape() &&
+                        !overlay.blocking())
+                        go_back(rt);
+                    if (e.key.keysym.scancode == SDL_SCANCODE_H && !overlay.blocking() && !horn_at_)
+                        if (GameObject* horn = find_hold_control(rt, kHornHandler)) {
+                            horn_at_ = centre_of(rt, *horn);
+                            rt.pointer_down(kHornPointer, *horn_at_);
+                        }
+                    break;
+                case SDL_KEYUP:
+                    if (e.key.keysym.scancode == SDL_SCANCODE_H && horn_at_) {
+                        rt.pointer_up(kHornPointer, *horn_at_);
+                        horn_at_.reset();
+                    }
+                    break;
+                case SDL_MOUSEBUTTONDOWN:
+                    if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
+                        Vec2 p;
+                        window_.to_pixels(static_cast<float>(e.button.x),
+                                          static_cast<float>(e.button.y), p.x, p.y);
+                        taken = overlay_mouse_ = overlay.pointer_down(p, screen);
+                    }
+                    break;
+                case SDL_MOUSEBUTTONUP:
+                    if (overlay_mouse_ && e.button.button == SDL_BUTTON_LEFT) {
+                        Vec2 p;
+                        window_.to_pixels(static_cast<float>(e.button.x),
+                                          static_cast<float>(e.button.y), p.x, p.y);
+                        overlay.pointer_up(p, screen);
+                        overlay_mouse_ = false;
+                        taken = true;
+                    }
+                    break;
+                case SDL_FINGERDOWN: {
+                    Vec2 p{e.tfinger.x * screen.x, (1 - e.tfinger.y) * screen.y};
+                    if (overlay.pointer_down(p, screen)) {
+                        overlay_fingers_.push_back(e.tfinger.fingerId);
+                        taken = true;
+                    }
+                    break;
+                }
+                case SDL_FINGERUP:
+                    if (auto it = std::find(overlay_fingers_.begin(), overlay_fingers_.end(),
+                                            e.tfinger.fingerId);
+                        it != overlay_fingers_.end()) {
+                        overlay.pointer_up({e.tfinger.x * screen.x, (1 - e.tfinger.y) * screen.y},
+                                           screen);
+                        overlay_fingers_.erase(it);
+                        taken = true;
+                    }
+                    break;
+                case SDL_FINGERMOTION:
+                    taken = std::find(overlay_fingers_.begin(), overlay_fingers_.end(),
+                                      e.tfinger.fingerId) != overlay_fingers_.end();
+                    break;
+                default:
+                    break;
+            }
+            if (!taken) input_.handle(e, rt, window_);
+        }
+        if (!running) return Next::stop;
+        input_.end_frame(in);
+        in.screen = screen;
+        loop.environment().ads.screen_width_dp = static_cast<int>(screen.x / pixels_per_dp(screen));
+        // The autopilot plays through the same inputs a player's hands would set.
+        if (pilot_) {
+            if (pilot_->done()) return Next::stop;
+            pilot_->drive(rt);
+        }
+        return Next::frame;
+    }
+
+    void present(Loop& loop) override {
+        App* app = loop.app();
+        if (!app) return;
+        Runtime& rt = app->runtime();
+        // The window in the background is the app in the background; a full-screen ad
+        // covering the game pauses it as well (App does that).
+        bool want_paused =
+            !focused_ || minimized_ || app->ad_sdk().current_full_screen().has_value();
+        if (rt.paused() != want_paused) rt.set_paused(want_paused);
+        sound_->sync(rt.live_scenes(), rt.audio().master_volume(), rt.paused());
+        opener_.reap();
+        if (minimized_) return;
+        Vec2 screen{static_cast<float>(window_.width()), static_cast<float>(window_.height())};
+        renderer_->render(rt, window_.width(), window_.height(), 0, [&](render::UiBatch& b) {
+            draw_minimaps(b, rt, screen);
+            overlay_->draw(b, renderer_->font(), screen);
+        });
+        window_.swap();
+    }
+
+    // The frame cap the game set holds the window back (never under a step: the loop's).
+    void between_frames(Loop& loop) override {
+        int cap = loop.app() ? loop.app()->runtime().device().frame_rate_cap() : 0;
+        if (cap <= 0) cap = kDefaultFrameCap;
+        if (minimized_ || !focused_) cap = std::min(cap, 30);
+        std::this_thread::sleep_until(frame_start_ +
+                                      std::chrono::duration_cast<SteadyClock::duration>(
+                                          std::chrono::duration<double>(1.0 / cap)));
+    }
+
+    // The renderer and sound go before the app they read.
+    void release() {
+        renderer_.reset();
+        sound_.reset();
+    }
+
+  private:
+    const Options& o_;
+    DesktopWindow& window_;
+    std::ostream& out_;
+    std::ostream& err_;
+    Autopilot* pilot_ = nullptr;
+    std::unique_ptr<render::Renderer> renderer_;
+    std::unique_ptr<SoundOutput> sound_;
+    std::unique_ptr<DesktopOverlay> overlay_;
+    DesktopInput input_;
+    UrlOpener opener_;
+    SteadyClock::time_point last_, frame_start_;
+    bool focused_ = true, minimized_ = false;
+    std::optional<Vec2> horn_at_;
+    std::vector<SDL_FingerID> overlay_fingers_;
+    bool overlay_mouse_ = false;
+};
+
+}  // namespace
 
 int run_desktop(const Options& o, std::ostream& out, std::ostream& err) {
     one_heap_for_all_threads();
@@ -196,12 +398,6 @@ int run_desktop(const Options& o, std::ostream& out, std::ostream& err) {
         err << "citybus: " << error << '\n';
         return 2;
     }
-
-    AppPaths paths = app_paths(o);
-    Environment env;
-    // On the desktop the player answers the consent form in its dialog; the autopilot
-    // accepts, as its headless run does.
-    env.consent = o.autopilot ? SimConsentMode::accept : SimConsentMode::pending;
     std::unique_ptr<Autopilot> pilot;
     if (o.autopilot) {
         auto levels = Autopilot::plan(*o.autopilot);
@@ -212,186 +408,49 @@ int run_desktop(const Options& o, std::ostream& out, std::ostream& err) {
         pilot = std::make_unique<Autopilot>(std::move(*levels));
         pilot->on_result = [&out](const AutopilotResult& r) { out << describe(r) << std::endl; };
     }
-    bool loaded = false;
-    std::unique_ptr<App> app;
-    try {
-        app = std::make_unique<App>(paths, env, [&](const std::string& what) {
-            if (what.rfind("scene ", 0) == 0) loaded = true;
-            if (o.trace)
-                out << what << std::endl;
-            else if (what.rfind("error ", 0) == 0)
-                err << "citybus: " << what.substr(6) << '\n';
-        });
-    } catch (const ContentError& e) {
-        err << "content error: " << e.what() << '\n';
-        return 2;
-    }
-    Runtime& rt = app->runtime();
-    UrlOpener opener;
-    rt.engine_device().opener = [&opener](const std::string& url) { opener.open(url); };
-    auto log = [&rt](const std::string& m) { rt.device().log_error(m); };
-
-    std::unique_ptr<render::Renderer> renderer;
-    try {
-        renderer = std::make_unique<render::Renderer>(paths.content_dir, log);
-    } catch (const std::exception& e) {
-        err << "citybus: " << e.what() << '\n';
-        return 2;
-    }
-    if (o.trace) out << "renderer " << window->renderer_name() << '\n';
-    SoundOutput sound(paths.content_dir, log);
-    DesktopInput input;
-    // The game's haptic pulses rumble the controllers; the output goes with the window.
-    Haptics::set_output([&input](HapticPulse p, float strength) {
-        input.rumble(p == HapticPulse::heavy_impact, strength);
-    });
-    struct HapticsOff {
-        ~HapticsOff() { Haptics::set_output({}); }
-    } haptics_off;
-    DesktopOverlay overlay(app->ad_sdk(), app->consent());
-
-    bool focused = true, minimized = false;
-    std::optional<Vec2> horn_at;
-    std::vector<SDL_FingerID> overlay_fingers;
-    bool overlay_mouse = false;
-    app->start();
-    auto last = SteadyClock::now();
-    for (bool running = true; running;) {
-        auto frame_start = SteadyClock::now();
-        double dt = std::chrono::duration<double>(frame_start - last).count();
-        last = frame_start;
-        Vec2 screen{static_cast<float>(window->width()), static_cast<float>(window->height())};
-        InputState& in = rt.input_state();
-        input.begin_frame(in);
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-            bool taken = false;
-            switch (e.type) {
-                case SDL_QUIT:
-                    running = false;
-                    break;
-                case SDL_WINDOWEVENT:
-                    switch (e.window.event) {
-                        case SDL_WINDOWEVENT_FOCUS_LOST:
-                            focused = false;
-                            input.release_all(rt);
-                            break;
-                        case SDL_WINDOWEVENT_FOCUS_GAINED:
-                            focused = true;
-                            break;
-                        case SDL_WINDOWEVENT_MINIMIZED:
-                            minimized = true;
-                            break;
-                        case SDL_WINDOWEVENT_RESTORED:
-                        case SDL_WINDOWEVENT_MAXIMIZED:
-                            minimized = false;
-                            break;
-                        default:
-                            break;
-                    }
-                    break;
-                case SDL_KEYDOWN:
-                    if (e.key.repeat) break;
-                    if (e.key.keysym.scancode == SDL_SCANCODE_F11) window->toggle_fullscreen();
-                    if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE && !overlay.escape() &&
-                        !overlay.blocking())
-                        go_back(rt);
-                    if (e.key.keysym.scancode == SDL_SCANCODE_H && !overlay.blocking() && !horn_at)
-                        if (GameObject* horn = find_hold_control(rt, kHornHandler)) {
-                            horn_at = centre_of(rt, *horn);
-                            rt.pointer_down(kHornPointer, *horn_at);
-                        }
-                    break;
-                case SDL_KEYUP:
-                    if (e.key.keysym.scancode == SDL_SCANCODE_H && horn_at) {
-                        rt.pointer_up(kHornPointer, *horn_at);
-                        horn_at.reset();
-                    }
-                    break;
-                case SDL_MOUSEBUTTONDOWN:
-                    if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
-                        Vec2 p;
-                        window->to_pixels(static_cast<float>(e.button.x),
-                                          static_cast<float>(e.button.y), p.x, p.y);
-                        taken = overlay_mouse = overlay.pointer_down(p, screen);
-                    }
-                    break;
-                case SDL_MOUSEBUTTONUP:
-                    if (overlay_mouse && e.button.button == SDL_BUTTON_LEFT) {
-                        Vec2 p;
-                        window->to_pixels(static_cast<float>(e.button.x),
-                                          static_cast<float>(e.button.y), p.x, p.y);
-                        overlay.pointer_up(p, screen);
-                        overlay_mouse = false;
-                        taken = true;
-                    }
-                    break;
-                case SDL_FINGERDOWN: {
-                    Vec2 p{e.tfinger.x * screen.x, (1 - e.tfinger.y) * screen.y};
-                    if (overlay.pointer_down(p, screen)) {
-                        overlay_fingers.push_back(e.tfinger.fingerId);
-                        taken = true;
-                    }
-                    break;
-                }
-                case SDL_FINGERUP:
-                    if (auto it = std::find(overlay_fingers.begin(), overlay_fingers.end(),
-                                            e.tfinger.fingerId);
-                        it != overlay_fingers.end()) {
-                        overlay.pointer_up({e.tfinger.x * screen.x, (1 - e.tfinger.y) * screen.y},
-                                           screen);
-                        overlay_fingers.erase(it);
-                        taken = true;
-                    }
-                    break;
-                case SDL_FINGERMOTION:
-                    taken = std::find(overlay_fingers.begin(), overlay_fingers.end(),
-                                      e.tfinger.fingerId) != overlay_fingers.end();
-                    break;
-                default:
-                    break;
-            }
-            if (!taken) input.handle(e, rt, *window);
-        }
-        input.end_frame(in);
-        in.screen = screen;
-        env.ads.screen_width_dp = static_cast<int>(screen.x / pixels_per_dp(screen));
-        // The autopilot plays through the same inputs a player's hands would set.
-        if (pilot) {
-            if (pilot->done()) break;
-            pilot->drive(rt);
-        }
-
-        app->frame(dt);
-        // The window in the background is the app in the background; a full-screen ad
-        // covering the game pauses it as well (App does that).
-        bool want_paused = !focused || minimized || app->ad_sdk().current_full_screen().has_value();
-        if (rt.paused() != want_paused) rt.set_paused(want_paused);
-        if (std::exchange(loaded, false)) {
-            renderer->forget_scene_objects();
-            sound.forget_scene_objects(&rt.kept());
-        }
-        if (rt.quit_requested()) break;
-        sound.sync(rt.live_scenes(), rt.audio().master_volume(), rt.paused());
-        opener.reap();
-        if (!minimized) {
-            renderer->render(rt, window->width(), window->height(), 0, [&](render::UiBatch& b) {
-                draw_minimaps(b, rt, screen);
-                overlay.draw(b, renderer->font(), screen);
-            });
-            window->swap();
-        }
-        int cap = rt.device().frame_rate_cap();
-        if (cap <= 0) cap = kDefaultFrameCap;
-        if (minimized || !focused) cap = std::min(cap, 30);
-        std::this_thread::sleep_until(frame_start +
-                                      std::chrono::duration_cast<SteadyClock::duration>(
-                                          std::chrono::duration<double>(1.0 / cap)));
-    }
-    app.reset();
+    DesktopHost host(o, *window, out, err);
+    Loop loop(host, prepare_app_paths(o));
+    // On the desktop the player answers the consent form in its dialog; the autopilot
+    // accepts, as its headless run does.
+    loop.environment().consent = o.autopilot ? SimConsentMode::accept : SimConsentMode::pending;
+    if (!host.prepare(loop, pilot.get())) return 2;
+    int status = loop.run();
+    if (status == 2) err << "content error: " << loop.error() << '\n';
+    host.release();
+    loop.close();
+    if (status) return status;
     if (pilot) return pilot->done() && pilot->all_won() ? 0 : 1;
     return 0;
 }
+
+namespace {
+
+// The headless script run drawn offscreen: the last frame, overlay included, as a PNG.
+class ScreenshotHost final : public Headless {
+  public:
+    ScreenshotHost(const Options& o, std::ostream& out, std::ostream& err,
+                   render::Renderer& renderer, Runtime*& current)
+        : Headless(o, out, err), renderer_(renderer), current_(current) {}
+
+    Next pump(Loop& loop) override {
+        Next next = Headless::pump(loop);
+        if (next == Next::frame && loop.app()) renderer_.observe(loop.app()->runtime());
+        return next;
+    }
+    void app_started(App& app) override {
+        Headless::app_started(app);
+        // A restart in the script is a new app with a new runtime.
+        current_ = &app.runtime();
+        renderer_.forget_scene_objects();
+    }
+    void scene_loaded(App&) override { renderer_.forget_scene_objects(); }
+
+  private:
+    render::Renderer& renderer_;
+    Runtime*& current_;
+};
+
+}  // namespace
 
 int run_screenshot(const Options& o, const std::vector<ScriptCommand>* script, std::ostream& out,
                    std::ostream& err) {
@@ -411,7 +470,6 @@ int run_screenshot(const Options& o, const std::vector<ScriptCommand>* script, s
     }
     std::unique_ptr<render::Renderer> renderer;
     Runtime* current = nullptr;
-    std::string log_before_app;
     try {
         renderer =
             std::make_unique<render::Renderer>(CITYBUS_CONTENT_DIR, [&](const std::string& m) {
@@ -426,26 +484,14 @@ int run_screenshot(const Options& o, const std::vector<ScriptCommand>* script, s
     }
     if (o.trace) out << "renderer " << window->renderer_name() << '\n';
 
-    Headless headless(o, out, err);
+    ScreenshotHost host(o, out, err, *renderer, current);
     const Vec2 screen_px{static_cast<float>(w), static_cast<float>(h)};
     // Full-width banners are as wide as this screen, as on the desktop.
-    headless.environment().ads.screen_width_dp =
+    host.environment().ads.screen_width_dp =
         static_cast<int>(screen_px.x / pixels_per_dp(screen_px));
-    SceneWatch watch;
-    headless.before_frame = [&](App& app) {
-        Runtime& rt = app.runtime();
-        // A restart in the script is a new app with a new runtime.
-        if (&rt != current) {
-            current = &rt;
-            watch.attach(rt);
-            renderer->forget_scene_objects();
-        }
-        if (watch.take()) renderer->forget_scene_objects();
-        renderer->observe(rt);
-    };
     bool written = false;
     std::string write_error;
-    headless.at_end = [&](App& app) {
+    host.at_end = [&](App& app) {
         current = &app.runtime();
         DesktopOverlay overlay(app.ad_sdk(), app.consent());
         app.runtime().input_state().screen = screen_px;
@@ -456,9 +502,9 @@ int run_screenshot(const Options& o, const std::vector<ScriptCommand>* script, s
         glFinish();
         written =
             render::write_png(*o.screenshot, render::read_pixels(target.id(), w, h), write_error);
-        current = nullptr;
     };
-    int status = script ? headless.run(*script) : headless.run_until_quit(kScreenshotSeconds);
+    int status = script ? host.run(*script) : host.run_until_quit(kScreenshotSeconds);
+    current = nullptr;
     if (!written) {
         err << "citybus: no screenshot written: "
             << (write_error.empty() ? "the app quit before the end" : write_error) << '\n';

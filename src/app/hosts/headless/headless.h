@@ -1,23 +1,25 @@
-// The headless front-end: the game with no window and no sound, on a clock of fixed frames
-// (1/fps of real time each), driven by a scenario script. What it prints is the trace (with
-// --trace), the results of `log`, and the reason a run failed.
+// The headless host: the game with no window and no sound on a clock of fixed frames (1/fps
+// of real time each), its input a scenario script. What it prints is the trace (with
+// --trace), the results of `log`, and the reason a run failed. The screenshot run is this
+// host with a presenter (hosts/desktop/screenshot_host.h).
 #pragma once
 
 #include <functional>
 #include <iosfwd>
 #include <memory>
 
-#include "app/core/app.h"
 #include "app/core/command_line.h"
-#include "app/script/level_commands.h"
+#include "app/core/host.h"
+#include "app/core/loop.h"
 #include "app/script/script.h"
+#include "app/script/script_runner.h"
 
 namespace cb {
 
-class Headless {
+class Headless : public Host {
   public:
     Headless(const Options& options, std::ostream& out, std::ostream& err);
-    ~Headless();
+    ~Headless() override;
     // Runs the script (or, without one, the app until it quits); returns the exit status.
     int run(const std::vector<ScriptCommand>& script);
     int run_until_quit(double max_seconds);
@@ -25,34 +27,29 @@ class Headless {
     // tests). Launches the app on first use; returns the exit status the line would give.
     int run_line(const std::string& line);
 
-    App* app() { return app_.get(); }
-    Environment& environment() { return env_; }
+    App* app() { return loop_.app(); }
+    Environment& environment() { return loop_.environment(); }
 
-    // The desktop front-end's screenshot run draws through these: before every frame, and
-    // once when the run has ended (passed or failed) while the app is still there.
-    std::function<void(App&)> before_frame;
+    // Once the run has ended (passed or failed) while the app is still there.
     std::function<void(App&)> at_end;
 
-  private:
-    struct Failure {
-        std::string message;
-    };
-    void launch();
-    void frames(long n);
-    void execute(const ScriptCommand& c);
-    void do_expect(const ScriptCommand& c);
-    void do_press(const std::string& handler, double hold_seconds);
-    void require_app(const char* what);
-    void level_command(const ScriptCommand& c, bool check);
+    // Host
+    double frame_seconds() override { return 1.0 / options_.fps; }
+    Next pump(Loop& loop) override;
+    void app_started(App& app) override;
+    void trace(const std::string& line) override;
 
+  protected:
+    const Options& options() const { return options_; }
+    // The exit status of the script or frames just run; 2 and the message on a content error.
+    int finish(bool with_line);
+
+  private:
     Options options_;
     std::ostream& out_;
     std::ostream& err_;
-    Environment env_;
-    AppPaths paths_;
-    std::unique_ptr<App> app_;
-    bool quit_ = false;
-    LevelCommandHost level_host_;
+    Loop loop_;
+    ScriptRunner script_;
 };
 
 }  // namespace cb
