@@ -5,6 +5,10 @@
 
 namespace cb {
 
+PackagePhysics& package_physics(GameObject& object) {
+    return object.scene().physics();
+}
+
 void Collider::fields(FieldVisitor& v) {
     v("center", center_);
     v("is_trigger", is_trigger_);

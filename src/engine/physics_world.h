@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "platform/math.h"
+#include "platform/package_physics.h"
 
 class btCollisionObject;
 class btDiscreteDynamicsWorld;
@@ -65,10 +66,10 @@ inline constexpr int body_trigger = 32;
 inline constexpr int solid = dynamic | static_solid | kinematic;
 }  // namespace physics_group
 
-class PhysicsWorld {
+class PhysicsWorld final : public PackagePhysics {
   public:
     PhysicsWorld();
-    ~PhysicsWorld();
+    ~PhysicsWorld() override;
     PhysicsWorld(const PhysicsWorld&) = delete;
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
@@ -89,8 +90,8 @@ class PhysicsWorld {
     // by code moves it, set_kinematic switches it and velocity reads and sets it (the body's
     // frame is taken to be the object's: its origin at the transform's position). The package
     // adds `object` to bullet() and removes it itself, and detaches before deleting it.
-    void attach_external(btCollisionObject& object, Collider& as);
-    void detach_external(btCollisionObject& object);
+    void attach_external(btCollisionObject& object, Collider& as) override;
+    void detach_external(btCollisionObject& object) override;
 
     // A transform with static colliders on or under it moved (Transform calls this); the next
     // step looks at the static colliders again, and skips them while nothing of theirs moves.
@@ -107,10 +108,10 @@ class PhysicsWorld {
     Vec3 angular_velocity(const RigidBody& b) const;
     void set_angular_velocity(RigidBody& b, Vec3 v);
 
-    btDiscreteDynamicsWorld& bullet();
+    btDiscreteDynamicsWorld& bullet() override;
     // The Bullet body standing for `b` (the package's when attached), or nullptr while `b` is
     // not in the world. For packages that hang actions or constraints on an engine body.
-    btRigidBody* bullet_body(const RigidBody& b);
+    btRigidBody* bullet_body(const RigidBody& b) override;
     // RigidBody components in the world.
     std::size_t body_count() const;
 

@@ -5,8 +5,6 @@
 #include "level/hold_button.h"
 #include "level/spoin.h"
 #include "platform/registry.h"
-#include "platform/vehicle.h"
-#include "road/steering_wheel.h"
 
 namespace cb {
 
@@ -15,15 +13,6 @@ void register_level(Registry& r) {
     r.add<Dashboard>();
     r.add<spoin>();
     r.add<HoldButton>();
-    r.add<SteeringWheel>();
-    r.add<BusController>();
-    r.add<MobileControls>();
-    r.add<DriveButton>();
-    r.add<Joystick>();
-    r.add<GearLever>();
-    r.add<OrbitPad>();
-    r.add<FollowCamera>();
-    r.add<InsideCamera>();
 }
 
 }  // namespace cb

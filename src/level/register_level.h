@@ -1,4 +1,5 @@
-// The level's behaviours and the vehicle package's components, for the scene loader.
+// The level's behaviours (the level controller, the spawn chooser, hold buttons), for the
+// scene loader.
 #pragma once
 
 namespace cb {

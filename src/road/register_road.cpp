@@ -4,6 +4,7 @@
 #include "road/camzoom.h"
 #include "road/path.h"
 #include "road/plane.h"
+#include "road/steering_wheel.h"
 #include "road/toool.h"
 #include "road/traffic_halts.h"
 #include "road/train.h"
@@ -20,6 +21,7 @@ void register_road(Registry& r) {
     r.add<whel>();
     r.add<path>();
     r.add<camzoom>();
+    r.add<SteeringWheel>();
 }
 
 }  // namespace cb

@@ -1,5 +1,5 @@
 // The road events and scenery behaviours: toll plaza, railway crossing, traffic halts,
-// aircraft, rumble strips, route points and camera zoom.
+// aircraft, rumble strips, route points, camera zoom and the on-screen steering wheel.
 #pragma once
 
 namespace cb {

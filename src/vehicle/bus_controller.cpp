@@ -3,9 +3,8 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "engine/physics_world.h"
-#include "engine/scene.h"
 #include "platform/context.h"
+#include "platform/package_physics.h"
 #include "platform/physics.h"
 #include "platform/vehicle.h"
 #include "vehicle/bus_physics.h"
@@ -74,14 +73,13 @@ void BusController::build() {
     const Quat q = t.rotation();
     btTransform start(to_bt(q), to_bt(t.position() - q * centre_of_mass(design)));
     try {
-        bus_ =
-            std::make_unique<BusPhysics>(game_object().scene().physics().bullet(), design, start);
+        bus_ = std::make_unique<BusPhysics>(package_physics(game_object()).bullet(), design, start);
     } catch (const std::invalid_argument& e) {
         // A designer's bad numbers leave the bus standing where it is, with a log entry.
         ctx().device().log_error(game_object().path() + ": BusController: " + e.what());
         return;
     }
-    PhysicsWorld& world = game_object().scene().physics();
+    PackagePhysics& world = package_physics(game_object());
     world.attach_external(bus_->body(), *collider_);
     // The world takes the object's transform version as the chassis's when it first looks at
     // the pair; looking now, while both stand where the bus was built, makes a move by code
@@ -100,7 +98,7 @@ void BusController::build() {
 
 void BusController::tear_down() {
     if (!bus_) return;
-    game_object().scene().physics().detach_external(bus_->body());
+    package_physics(game_object()).detach_external(bus_->body());
     bus_.reset();
 }
 

@@ -1,14 +1,15 @@
 #include "app/core/game_registry.h"
 
 #include "ads/ads_manager.h"
+#include "ads/register_ads.h"
 #include "flow/register_flow.h"
 #include "level/register_level.h"
 #include "menu/register_menu.h"
 #include "packages/register_packages.h"
 #include "platform/registry.h"
-#include "platform/vehicle.h"
 #include "road/register_road.h"
 #include "traffic/register_traffic.h"
+#include "vehicle/register_vehicle.h"
 
 namespace cb {
 
@@ -19,8 +20,8 @@ void register_game(Registry& r) {
     register_road(r);
     register_traffic(r);
     register_packages(r);
-    r.add<AdsManager>();
-    r.add<ShowroomCamera>();
+    register_ads(r);
+    register_vehicle(r);
 }
 
 void reset_game_singletons() {
