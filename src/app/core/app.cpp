@@ -57,9 +57,12 @@ App::App(const AppPaths& paths, Environment& env, std::function<void(const std::
 
     BuildSettings settings = read_settings(paths.content_dir / "settings.json");
     scenes_ = settings.scenes;
-    std::vector<std::string> log_before_runtime;
-    store_ = std::make_unique<SqliteStore>(paths.data_dir / "save.db", [&](std::string_view m) {
-        log_before_runtime.emplace_back(m);
+    // The store reports for as long as it lives; until the runtime's log exists it waits here.
+    store_ = std::make_unique<SqliteStore>(paths.data_dir / "save.db", [this](std::string_view m) {
+        if (runtime_)
+            runtime_->device().log_error(m);
+        else
+            store_log_.emplace_back(m);
     });
 
     registry_ = std::make_unique<Registry>();
@@ -110,7 +113,8 @@ App::App(const AppPaths& paths, Environment& env, std::function<void(const std::
         if (runtime_->trace)
             runtime_->trace("consent " + r.operation + (r.detail.empty() ? "" : " " + r.detail));
     });
-    for (auto& m : log_before_runtime) runtime_->device().log_error(m);
+    for (auto& m : store_log_) runtime_->device().log_error(m);
+    store_log_.clear();
     if (!consent_->file_error().empty()) runtime_->device().log_error(consent_->file_error());
     environment_changed();
 }

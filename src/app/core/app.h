@@ -60,6 +60,7 @@ class App {
 
   private:
     Environment& env_;
+    std::vector<std::string> store_log_;  // the store's reports before the runtime exists
     std::unique_ptr<SqliteStore> store_;
     std::unique_ptr<SimConsent> consent_;
     std::unique_ptr<SimAdSdk> ad_sdk_;
