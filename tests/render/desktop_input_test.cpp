@@ -67,7 +67,7 @@ class DesktopInputTest : public ::testing::Test {
 
     static inline std::unique_ptr<DesktopWindow> window_;
     SceneFixture fixture;
-    DesktopInput input;
+    DesktopInput input{read_controls(CITYBUS_CONTENT_DIR "/controls.json")};
 };
 
 TEST_F(DesktopInputTest, KeysDriveTheAxesAndWasdCountsAsTheArrows) {

@@ -18,6 +18,7 @@
 #include "app/core/app.h"
 #include "app/core/data_dir.h"
 #include "app/core/loop.h"
+#include "app/hosts/desktop/desktop_events.h"
 #include "app/hosts/desktop/desktop_input.h"
 #include "app/hosts/desktop/desktop_minimap.h"
 #include "app/hosts/desktop/desktop_overlay.h"
@@ -41,82 +42,12 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-// What Esc taps, the first that has an active, interactable button: in a level the pause
-// panel's resume, else the pause button; in the menu the way back from the panel shown,
-// and from the main panel the exit question (as a phone's back button does).
-constexpr std::string_view kBackHandlers[] = {
-    "gameplay.resume",    "gameplay.pause",      "mainmanu.exittomain",    "mainmanu.cartomain",
-    "mainmanu.modetocar", "mainmanu.picktomode", "mainmanu.parkingtomode", "mainmanu.maintoexit",
-};
-// The pointer ids of taps the front-end makes for keys; the mouse is 0, fingers 1 and up.
-constexpr int kKeyPointer = 90;
-constexpr int kHornPointer = 91;
-// H holds the horn: a press on the control whose press runs this handler.
-constexpr std::string_view kHornHandler = "gameplay.horndown";
-
 // The frame cap when the game has set none: vsync alone does not hold back a window that
 // is not shown or a display that does not wait.
 constexpr int kDefaultFrameCap = 60;
 
 // How long a screenshot run without a script plays before it draws.
 constexpr double kScreenshotSeconds = 10;
-
-Button* find_button(Runtime& rt, std::string_view handler) {
-    for (Scene* s : rt.live_scenes())
-        for (const auto& o : s->objects()) {
-            if (!o->active_in_hierarchy()) continue;
-            auto* b = o->get_component<Button>();
-            if (!b || !b->enabled() || !b->interactable || !o->get_component<Rect>()) continue;
-            for (const auto& binding : b->on_click)
-                if (binding.handler == handler) return b;
-        }
-    return nullptr;
-}
-
-// Reads a behaviour's string field by name.
-class StringField final : public FieldVisitor {
-  public:
-    explicit StringField(std::string_view name) : name_(name) {}
-    void visit(std::string_view name, FieldRef ref) override {
-        if (name == name_)
-            if (auto* s = std::get_if<std::string*>(&ref)) value = **s;
-    }
-    std::string value;
-
-  private:
-    std::string_view name_;
-};
-
-// The shown control whose press (not click) runs `handler`: a hold button's "on_press".
-GameObject* find_hold_control(Runtime& rt, std::string_view handler) {
-    for (Scene* s : rt.live_scenes())
-        for (Behaviour* b : s->behaviours()) {
-            if (!b->is_active_and_enabled() || !b->game_object().get_component<Rect>()) continue;
-            StringField f("on_press");
-            b->fields(f);
-            if (f.value == handler) return &b->game_object();
-        }
-    return nullptr;
-}
-
-Vec2 centre_of(Runtime& rt, const GameObject& o) {
-    return EventSystem::screen_rect(*o.get_component<Rect>(), rt.input_state().screen).center();
-}
-
-// A tap at the button's centre, through the event system, so whatever lies over it takes it.
-void tap(Runtime& rt, Button& b) {
-    Vec2 at = centre_of(rt, b.game_object());
-    rt.pointer_down(kKeyPointer, at);
-    rt.pointer_up(kKeyPointer, at);
-}
-
-void go_back(Runtime& rt) {
-    for (auto handler : kBackHandlers)
-        if (Button* b = find_button(rt, handler)) {
-            tap(rt, *b);
-            return;
-        }
-}
 
 // Opens a web address in the desktop's browser, without a shell between.
 class UrlOpener {
@@ -160,8 +91,9 @@ namespace {
 // The game in a window: SDL events in, real time, drawing and sound out.
 class DesktopHost final : public Host {
   public:
-    DesktopHost(const Options& o, DesktopWindow& window, std::ostream& out, std::ostream& err)
-        : o_(o), window_(window), out_(out), err_(err) {}
+    DesktopHost(const Options& o, const Controls& controls, DesktopWindow& window,
+                std::ostream& out, std::ostream& err)
+        : o_(o), window_(window), out_(out), err_(err), input_(controls), events_(controls) {}
 
     bool prepare(Loop& loop, Autopilot* pilot) {
         pilot_ = pilot;
@@ -219,102 +151,12 @@ class DesktopHost final : public Host {
         App* app = loop.app();
         if (!app) return Next::stop;
         Runtime& rt = app->runtime();
-        DesktopOverlay& overlay = *overlay_;
         Vec2 screen{static_cast<float>(window_.width()), static_cast<float>(window_.height())};
         InputState& in = rt.input_state();
         input_.begin_frame(in);
-        bool running = true;
         SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-            bool taken = false;
-            switch (e.type) {
-                case SDL_QUIT:
-                    running = false;
-                    break;
-                case SDL_WINDOWEVENT:
-                    switch (e.window.event) {
-                        case SDL_WINDOWEVENT_FOCUS_LOST:
-                            focused_ = false;
-                            input_.release_all(rt);
-                            break;
-                        case SDL_WINDOWEVENT_FOCUS_GAINED:
-                            focused_ = true;
-                            break;
-                        case SDL_WINDOWEVENT_MINIMIZED:
-                            minimized_ = true;
-                            break;
-                        case SDL_WINDOWEVENT_RESTORED:
-                        case SDL_WINDOWEVENT_MAXIMIZED:
-                            minimized_ = false;
-                            break;
-                        default:
-                            break;
-                    }
-                    break;
-                case SDL_KEYDOWN:
-                    if (e.key.repeat) break;
-                    if (e.key.keysym.scancode == SDL_SCANCODE_F11) window_.toggle_fullscreen();
-                    if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE && !overlay.escape() &&
-                        !overlay.blocking())
-                        go_back(rt);
-                    if (e.key.keysym.scancode == SDL_SCANCODE_H && !overlay.blocking() && !horn_at_)
-                        if (GameObject* horn = find_hold_control(rt, kHornHandler)) {
-                            horn_at_ = centre_of(rt, *horn);
-                            rt.pointer_down(kHornPointer, *horn_at_);
-                        }
-                    break;
-                case SDL_KEYUP:
-                    if (e.key.keysym.scancode == SDL_SCANCODE_H && horn_at_) {
-                        rt.pointer_up(kHornPointer, *horn_at_);
-                        horn_at_.reset();
-                    }
-                    break;
-                case SDL_MOUSEBUTTONDOWN:
-                    if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
-                        Vec2 p;
-                        window_.to_pixels(static_cast<float>(e.button.x),
-                                          static_cast<float>(e.button.y), p.x, p.y);
-                        taken = overlay_mouse_ = overlay.pointer_down(p, screen);
-                    }
-                    break;
-                case SDL_MOUSEBUTTONUP:
-                    if (overlay_mouse_ && e.button.button == SDL_BUTTON_LEFT) {
-                        Vec2 p;
-                        window_.to_pixels(static_cast<float>(e.button.x),
-                                          static_cast<float>(e.button.y), p.x, p.y);
-                        overlay.pointer_up(p, screen);
-                        overlay_mouse_ = false;
-                        taken = true;
-                    }
-                    break;
-                case SDL_FINGERDOWN: {
-                    Vec2 p{e.tfinger.x * screen.x, (1 - e.tfinger.y) * screen.y};
-                    if (overlay.pointer_down(p, screen)) {
-                        overlay_fingers_.push_back(e.tfinger.fingerId);
-                        taken = true;
-                    }
-                    break;
-                }
-                case SDL_FINGERUP:
-                    if (auto it = std::find(overlay_fingers_.begin(), overlay_fingers_.end(),
-                                            e.tfinger.fingerId);
-                        it != overlay_fingers_.end()) {
-                        overlay.pointer_up({e.tfinger.x * screen.x, (1 - e.tfinger.y) * screen.y},
-                                           screen);
-                        overlay_fingers_.erase(it);
-                        taken = true;
-                    }
-                    break;
-                case SDL_FINGERMOTION:
-                    taken = std::find(overlay_fingers_.begin(), overlay_fingers_.end(),
-                                      e.tfinger.fingerId) != overlay_fingers_.end();
-                    break;
-                default:
-                    break;
-            }
-            if (!taken) input_.handle(e, rt, window_);
-        }
-        if (!running) return Next::stop;
+        while (SDL_PollEvent(&e))
+            if (!events_.handle(e, rt, *overlay_, input_, window_)) return Next::stop;
         input_.end_frame(in);
         in.screen = screen;
         loop.environment().ads.screen_width_dp = static_cast<int>(screen.x / pixels_per_dp(screen));
@@ -332,12 +174,12 @@ class DesktopHost final : public Host {
         Runtime& rt = app->runtime();
         // The window in the background is the app in the background; a full-screen ad
         // covering the game pauses it as well (App does that).
-        bool want_paused =
-            !focused_ || minimized_ || app->ad_sdk().current_full_screen().has_value();
+        bool want_paused = !events_.focused() || events_.minimized() ||
+                           app->ad_sdk().current_full_screen().has_value();
         if (rt.paused() != want_paused) rt.set_paused(want_paused);
         sound_->sync(rt.live_scenes(), rt.audio().master_volume(), rt.paused());
         opener_.reap();
-        if (minimized_) return;
+        if (events_.minimized()) return;
         Vec2 screen{static_cast<float>(window_.width()), static_cast<float>(window_.height())};
         renderer_->render(rt, window_.width(), window_.height(), 0, [&](render::UiBatch& b) {
             draw_minimaps(b, rt, screen);
@@ -350,7 +192,7 @@ class DesktopHost final : public Host {
     void between_frames(Loop& loop) override {
         int cap = loop.app() ? loop.app()->runtime().device().frame_rate_cap() : 0;
         if (cap <= 0) cap = kDefaultFrameCap;
-        if (minimized_ || !focused_) cap = std::min(cap, 30);
+        if (events_.minimized() || !events_.focused()) cap = std::min(cap, 30);
         std::this_thread::sleep_until(frame_start_ +
                                       std::chrono::duration_cast<SteadyClock::duration>(
                                           std::chrono::duration<double>(1.0 / cap)));
@@ -374,10 +216,7 @@ class DesktopHost final : public Host {
     DesktopInput input_;
     UrlOpener opener_;
     SteadyClock::time_point last_, frame_start_;
-    bool focused_ = true, minimized_ = false;
-    std::optional<Vec2> horn_at_;
-    std::vector<SDL_FingerID> overlay_fingers_;
-    bool overlay_mouse_ = false;
+    DesktopEvents events_;
 };
 
 }  // namespace
@@ -408,15 +247,22 @@ int run_desktop(const Options& o, std::ostream& out, std::ostream& err) {
         pilot = std::make_unique<Autopilot>(std::move(*levels));
         pilot->on_result = [&out](const AutopilotResult& r) { out << describe(r) << std::endl; };
     }
-    DesktopHost host(o, *window, out, err);
-    Loop loop(host, prepare_app_paths(o));
+    AppPaths paths = prepare_app_paths(o);
+    std::optional<DesktopHost> host;
+    try {
+        host.emplace(o, read_controls(paths.content_dir / "controls.json"), *window, out, err);
+    } catch (const ContentError& e) {
+        err << "content error: " << e.what() << '\n';
+        return 2;
+    }
+    Loop loop(*host, paths);
     // On the desktop the player answers the consent form in its dialog; the autopilot
     // accepts, as its headless run does.
     loop.environment().consent = o.autopilot ? SimConsentMode::accept : SimConsentMode::pending;
-    if (!host.prepare(loop, pilot.get())) return 2;
+    if (!host->prepare(loop, pilot.get())) return 2;
     int status = loop.run();
     if (status == 2) err << "content error: " << loop.error() << '\n';
-    host.release();
+    host->release();
     loop.close();
     if (status) return status;
     if (pilot) return pilot->done() && pilot->all_won() ? 0 : 1;

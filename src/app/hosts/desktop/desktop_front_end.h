@@ -1,17 +1,17 @@
 // The desktop front-end: the game in an SDL window with OpenGL drawing, SDL_mixer sound and
 // mouse, touch, keyboard and controller input.
 //
-// One frame of run_desktop(): SDL events (window focus, keys, pointers; the ad and consent
-// overlay takes presses first), App::frame() with the real frame time, sound follows the
-// sources, the renderer draws the scenes and the overlay, the buffers swap, and the frame
-// cap the game set (Device::set_frame_rate_cap; the start screen asks for 120) holds the
-// loop back. Losing focus or being minimised is the app going to the background
-// (Runtime::set_paused(true)); coming back resumes it. The consent form waits for the
-// player's answer in the dialog.
+// run_desktop() is the window's host of the one loop (app/core/host.h): its input pump is the
+// window's events (DesktopEvents: focus, keys, the ad and consent overlay first, Esc's way
+// back from content/controls.json) and the autopilot when asked for; its clock real time;
+// its presenter sound, the renderer with the overlay and the swap; between frames it holds
+// to the frame cap the game set (Device::set_frame_rate_cap; the start screen asks for 120).
+// Losing focus or being minimised is the app going to the background; coming back resumes
+// it. The consent form waits for the player's answer in the dialog.
 //
-// run_screenshot() is the same drawing on the headless front-end's fixed clock: the script
-// (or 10 s of play) runs frame by frame, and the last frame is drawn offscreen, overlay
-// included, and written as a PNG.
+// run_screenshot() is the headless script host with an offscreen presenter: the script (or
+// 10 s of play) runs on the fixed clock, and the last frame is drawn, overlay included, and
+// written as a PNG.
 #pragma once
 
 #include <iosfwd>

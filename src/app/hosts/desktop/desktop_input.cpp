@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/hosts/desktop/desktop_window.h"
+#include "engine/content_error.h"
 #include "engine/runtime.h"
 
 namespace cb {
@@ -13,16 +14,6 @@ namespace {
 
 constexpr float kStickDeadZone = 0.15f;
 constexpr float kWheelNotch = 0.1f;
-
-struct Alias {
-    SDL_Scancode from;
-    const char* name;
-};
-// Keys that also stand for another key, so WASD drives as the arrows do.
-constexpr Alias kAliases[] = {{SDL_SCANCODE_W, "up"},
-                              {SDL_SCANCODE_S, "down"},
-                              {SDL_SCANCODE_A, "left"},
-                              {SDL_SCANCODE_D, "right"}};
 
 float clamp1(float v) {
     return std::clamp(v, -1.0f, 1.0f);
@@ -37,7 +28,14 @@ std::string key_name(SDL_Scancode code) {
     return n;
 }
 
-DesktopInput::DesktopInput() {
+DesktopInput::DesktopInput(const Controls& controls) : key_aliases_(controls.key_aliases) {
+    for (const auto& [name, key] : controls.controller_buttons) {
+        SDL_GameControllerButton b = SDL_GameControllerGetButtonFromString(name.c_str());
+        if (b == SDL_CONTROLLER_BUTTON_INVALID)
+            throw ContentError("controls.json: controller_buttons: no controller button \"" + name +
+                               "\"");
+        button_keys_.emplace_back(b, key);
+    }
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return;
     // Controllers already plugged in arrive as "added" events too.
 }
@@ -171,16 +169,15 @@ void DesktopInput::end_frame(InputState& in) {
     };
     in.keys.clear();
     in.keys_pressed_this_frame.clear();
-    for (SDL_Scancode s : held_) in.keys[key_name(s)] = true;
-    for (SDL_Scancode s : pressed_) in.keys_pressed_this_frame[key_name(s)] = true;
-    for (const auto& a : kAliases) {
-        if (held_.count(a.from)) in.keys[a.name] = true;
-        if (pressed_.count(a.from)) in.keys_pressed_this_frame[a.name] = true;
-    }
-    // Controller buttons that play the role of keys: start is back/pause, Y the horn.
-    if (button(SDL_CONTROLLER_BUTTON_START)) in.keys["escape"] = true;
-    if (button(SDL_CONTROLLER_BUTTON_Y)) in.keys["h"] = true;
-    if (button(SDL_CONTROLLER_BUTTON_A)) in.keys["space"] = true;
+    auto set = [&](std::map<std::string, bool, std::less<>>& keys, SDL_Scancode s) {
+        std::string name = key_name(s);
+        if (auto it = key_aliases_.find(name); it != key_aliases_.end()) keys[it->second] = true;
+        keys[std::move(name)] = true;
+    };
+    for (SDL_Scancode s : held_) set(in.keys, s);
+    for (SDL_Scancode s : pressed_) set(in.keys_pressed_this_frame, s);
+    for (const auto& [b, key] : button_keys_)
+        if (button(b)) in.keys[key] = true;
 
     auto held = [&](const char* name) { return in.keys.count(name) ? 1.0f : 0.0f; };
     float horizontal =

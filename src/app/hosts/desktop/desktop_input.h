@@ -4,9 +4,11 @@
 //   show as touch 0 while held, as one finger would on a phone.
 // - Fingers (SDL finger events) are pointers 1, 2, ... and touches; two fingers pinch.
 // - The wheel is the "Mouse ScrollWheel" axis for the frame (0.1 a notch).
-// - Keys are named as SDL names them, in lower case ("up", "space", "h", "escape"); W A S D
-//   also count as the arrows. "Horizontal" and "Vertical" come from the arrows and the left
-//   stick, "Throttle" from up and the right trigger, "Brake" from space and the left trigger.
+// - Keys are named as SDL names them, in lower case ("up", "space", "h", "escape"); the key
+//   aliases of content/controls.json (W A S D as the arrows) count as their keys, and its
+//   controller buttons hold keys. "Horizontal" and "Vertical" come from the arrows and the
+//   left stick, "Throttle" from up and the right trigger, "Brake" from space and the left
+//   trigger.
 // - Controllers are opened when plugged in and closed when pulled out; they rumble for the
 //   game's haptic pulses.
 // - The accelerometer is emulated: steering tilts gravity, for the tilt control scheme.
@@ -17,7 +19,10 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "app/core/controls.h"
 #include "platform/math.h"
 
 namespace cb {
@@ -28,7 +33,8 @@ class Runtime;
 
 class DesktopInput {
   public:
-    DesktopInput();
+    // Throws ContentError for a controller button SDL does not know.
+    explicit DesktopInput(const Controls& controls);
     ~DesktopInput();
     DesktopInput(const DesktopInput&) = delete;
     DesktopInput& operator=(const DesktopInput&) = delete;
@@ -64,6 +70,8 @@ class DesktopInput {
     std::set<SDL_Scancode> pressed_;
     float wheel_ = 0;
     std::map<SDL_JoystickID, SDL_GameController*> controllers_;
+    std::map<std::string, std::string> key_aliases_;
+    std::vector<std::pair<SDL_GameControllerButton, std::string>> button_keys_;
 };
 
 // The engine's name of a key: SDL's name in lower case ("left shift", "f11").
