@@ -327,7 +327,8 @@ void SceneRenderer::collect(const std::vector<Scene*>& scenes, double game_time)
         if (!o->active_in_hierarchy() || o->destroyed()) continue;
         for (const auto& c : o->components()) {
             if (!c->enabled()) continue;
-            const std::type_info& type = typeid(*c);
+            const auto& component = *c;
+            const std::type_info& type = typeid(component);
             if (type == typeid(MeshRenderer)) {
                 auto& m = static_cast<const MeshRenderer&>(*c);
                 const GpuMesh* mesh = mesh_for(m);

@@ -53,7 +53,12 @@ class FakeBanner final : public BannerView {
     std::shared_ptr<BannerRecord> rec_;
 };
 
-// One fake for every full-screen format; `Base` fixes which.
+// One fake for every full-screen format; `Base` fixes which. Each `show` overrides in the
+// formats that declare it and not in the others, so it cannot be marked `override` here.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Winconsistent-missing-override"
+#endif
 template <class Base>
 class FakeAd final : public Base {
   public:
@@ -80,6 +85,9 @@ class FakeAd final : public Base {
     int shows = 0;
     std::function<void(const Reward&)> earned;
 };
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 using FakeInterstitial = FakeAd<InterstitialAd>;
 using FakeRewarded = FakeAd<RewardedAd>;
