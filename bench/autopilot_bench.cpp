@@ -15,6 +15,7 @@
 
 #include "app/autopilot/autopilot.h"
 #include "app/core/app.h"
+#include "citybus_paths.h"
 #include "engine/runtime.h"
 
 namespace cb {

@@ -36,6 +36,7 @@
 #include "app/core/app.h"
 #include "app/core/game_registry.h"
 #include "app/hosts/headless/headless.h"
+#include "citybus_paths.h"
 #include "engine/physics_world.h"
 #include "engine/registry.h"
 #include "engine/scene_loader.h"

@@ -30,6 +30,7 @@
 #include "app/hosts/desktop/desktop_window.h"
 #include "app/hosts/headless/headless.h"
 #include "app/script/script.h"
+#include "citybus_paths.h"
 #include "platform/camera.h"
 #include "platform/mesh.h"
 #include "platform/ui.h"

@@ -20,6 +20,7 @@
 #include "app/core/app.h"
 #include "app/core/command_line.h"
 #include "app/hosts/headless/autopilot_host.h"
+#include "citybus_paths.h"
 #include "engine/runtime.h"
 
 extern char** environ;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ads/ads_manager.h"
+#include "citybus_paths.h"
 #include "engine/registry.h"
 #include "menu/levellock.h"
 #include "menu/mainmanu.h"

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "app/core/app.h"
+#include "citybus_paths.h"
 #include "engine/sqlite_store.h"
 #include "engine/temp_dir.h"
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/hosts/desktop/desktop_window.h"
+#include "citybus_paths.h"
 #include "engine/fixture.h"
 #include "platform/camera.h"
 #include "platform/mesh.h"

@@ -16,6 +16,7 @@
 #include "app/hosts/desktop/desktop_overlay.h"
 #include "app/hosts/headless/headless.h"
 #include "app/script/script.h"
+#include "citybus_paths.h"
 #include "engine/event_system.h"
 #include "engine/temp_dir.h"
 #include "render/canvas_drawer.h"

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/core/game_registry.h"
+#include "citybus_paths.h"
 #include "state/shared_state.h"
 
 namespace cb::test {

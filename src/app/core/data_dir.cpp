@@ -1,5 +1,7 @@
 #include "app/core/data_dir.h"
 
+#include "citybus_paths.h"
+
 namespace cb {
 
 AppPaths prepare_app_paths(const Options& o) {

@@ -25,6 +25,7 @@
 #include "app/hosts/desktop/desktop_window.h"
 #include "app/hosts/headless/headless.h"
 #include "audio/sound_output.h"
+#include "citybus_paths.h"
 #include "engine/scene_loader.h"
 #include "platform/behaviour.h"
 #include "platform/fields.h"
