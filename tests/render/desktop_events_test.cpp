@@ -15,6 +15,7 @@
 #include "app/hosts/desktop/desktop_overlay.h"
 #include "app/hosts/desktop/desktop_window.h"
 #include "app/hosts/headless/headless.h"
+#include "citybus_paths.h"
 #include "engine/content_error.h"
 #include "engine/runtime.h"
 #include "engine/temp_dir.h"

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/hosts/desktop/desktop_window.h"
+#include "citybus_paths.h"
 #include "engine/fixture.h"
 #include "platform/ui.h"
 
