@@ -150,6 +150,9 @@ void AudioSource::fields(FieldVisitor& v) {
     v("loop", loop_);
     v("play_on_enable", play_on_enable_);
     v("volume", volume_);
+    v("pitch", pitch_);
+    v("spatial", spatial_);
+    v("min_distance", min_distance_);
 }
 
 void AudioSource::play() {

@@ -54,6 +54,7 @@ Component& Scene::add_component(GameObject& object, std::unique_ptr<Component> c
     }
     if (auto* a = dynamic_cast<Animator*>(&c)) animators_.push_back(a);
     if (auto* cam = dynamic_cast<Camera*>(&c)) cameras_.push_back(cam);
+    if (auto* src = dynamic_cast<AudioSource*>(&c)) audio_sources_.push_back(src);
     return c;
 }
 
@@ -316,6 +317,7 @@ void Scene::flush_destroyed() {
     std::erase_if(behaviours_, [&](Behaviour* b) { return !b || is_done(&b->game_object()); });
     std::erase_if(animators_, [&](Animator* a) { return !a || is_done(&a->game_object()); });
     std::erase_if(cameras_, [&](Camera* cam) { return !cam || is_done(&cam->game_object()); });
+    std::erase_if(audio_sources_, [&](AudioSource* a) { return !a || is_done(&a->game_object()); });
     std::erase_if(objects_, [&](const std::unique_ptr<GameObject>& o) { return is_done(o.get()); });
 }
 
@@ -350,6 +352,12 @@ void Scene::reindex(GameObject& root, Scene& to) {
             if (auto* cam = dynamic_cast<Camera*>(c.get())) {
                 std::replace(cameras_.begin(), cameras_.end(), cam, static_cast<Camera*>(nullptr));
                 to.cameras_.push_back(cam);
+            }
+            if (auto* src = dynamic_cast<AudioSource*>(c.get())) {
+                std::replace(audio_sources_.begin(), audio_sources_.end(), src,
+                             static_cast<AudioSource*>(nullptr));
+                has_destroyed_ = true;
+                to.audio_sources_.push_back(src);
             }
             if (auto* col = dynamic_cast<Collider*>(c.get())) physics_->remove(*col);
             if (auto* rb = dynamic_cast<RigidBody*>(c.get())) physics_->remove(*rb);

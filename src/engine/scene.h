@@ -68,6 +68,8 @@ class Scene {
     std::size_t object_count() const { return objects_.size(); }
     // Every camera in load order (the main camera is looked up among these, not all objects).
     const std::vector<Camera*>& cameras() const { return cameras_; }
+    // Every sound source in load order: the sound output's walk each frame.
+    const std::vector<AudioSource*>& audio_sources() const { return audio_sources_; }
 
     // The frame's steps for this scene.
     void fixed_step(double dt);
@@ -122,6 +124,7 @@ class Scene {
     static inline unsigned components_added_ = 1;
     std::vector<Animator*> animators_;
     std::vector<Camera*> cameras_;
+    std::vector<AudioSource*> audio_sources_;
     std::unique_ptr<Scheduler> scheduler_;
     std::unique_ptr<PhysicsWorld> physics_;
 };

@@ -29,6 +29,14 @@ class AudioSource : public Component {
     SoundClip* clip() const { return clip_; }
     bool loop() const { return loop_; }
     float volume() const { return volume_; }
+    void set_volume(float volume) { volume_ = volume; }
+    // Playback rate: 2 is an octave up and twice as fast. Game code sets it while playing.
+    float pitch() const { return pitch_; }
+    void set_pitch(float pitch) { pitch_ = pitch; }
+    // Heard from where its object stands, fainter with distance (full volume within
+    // min_distance metres, half at twice that); otherwise heard the same everywhere.
+    bool spatial() const { return spatial_; }
+    float min_distance() const { return min_distance_; }
     // Seconds since the last play(), for the audio output and for ending clips headless.
     double play_position() const;
     // Bumped on every play(), so an output can tell a restart from a sound still playing.
@@ -43,6 +51,9 @@ class AudioSource : public Component {
     bool loop_ = false;
     bool play_on_enable_ = false;
     float volume_ = 1.0f;
+    float pitch_ = 1.0f;
+    bool spatial_ = false;
+    float min_distance_ = 10.0f;
     bool playing_ = false;
     double started_at_ = 0;
     unsigned play_count_ = 0;

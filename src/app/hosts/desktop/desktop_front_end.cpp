@@ -178,7 +178,7 @@ class DesktopHost final : public Host {
         bool want_paused = !events_.focused() || events_.minimized() ||
                            app->ad_sdk().current_full_screen().has_value();
         if (rt.paused() != want_paused) rt.set_paused(want_paused);
-        sound_->sync(rt.live_scenes(), rt.audio().master_volume(), rt.paused());
+        sound_->sync(rt);
         opener_.reap();
         if (events_.minimized()) return;
         Vec2 screen{static_cast<float>(window_.width()), static_cast<float>(window_.height())};

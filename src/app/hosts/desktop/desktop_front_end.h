@@ -1,4 +1,4 @@
-// The desktop front-end: the game in an SDL window with OpenGL drawing, SDL_mixer sound and
+// The desktop front-end: the game in an SDL window with OpenGL drawing, OpenAL sound and
 // mouse, touch, keyboard and controller input.
 //
 // run_desktop() is the window's host of the one loop (app/core/host.h): its input pump is the
