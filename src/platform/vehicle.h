@@ -277,6 +277,7 @@ class InsideCamera : public Behaviour {
     GameObject* target_ = nullptr;
     OrbitPad* pad_ = nullptr;
     Vec3 offset_{-0.6f, 2.3f, 5.2f};
+    float pitch_ = 0;  // degrees the view looks down, so the dashboard shows
     float drag_speed_ = 0.3f;
     float return_rate_ = 2;
     float look_ = 0;

@@ -13,6 +13,7 @@ void InsideCamera::fields(FieldVisitor& v) {
     v("target", target_);
     v("orbit_pad", pad_);
     v("offset", offset_);
+    v("pitch", pitch_);
     v("drag_speed", drag_speed_);
     v("return_rate", return_rate_);
 }
@@ -26,7 +27,8 @@ void InsideCamera::late_update() {
         look_ -= look_ * std::min(1.0f, return_rate_ * dt);
     const Transform& t = target_->transform();
     transform().set_position(t.transform_point(offset_));
-    transform().set_rotation(t.rotation() * Quat::angle_axis(look_, Vec3::up()));
+    transform().set_rotation(t.rotation() * Quat::angle_axis(look_, Vec3::up()) *
+                             Quat::angle_axis(pitch_, Vec3::right()));
 }
 
 }  // namespace cb

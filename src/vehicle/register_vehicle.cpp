@@ -2,6 +2,7 @@
 
 #include "platform/registry.h"
 #include "platform/vehicle.h"
+#include "vehicle/bus_visuals.h"
 
 namespace cb {
 
@@ -15,6 +16,8 @@ void register_vehicle(Registry& r) {
     r.add<FollowCamera>();
     r.add<InsideCamera>();
     r.add<ShowroomCamera>();
+    r.add<BusVisuals>();
+    r.add<BusBody>();
 }
 
 }  // namespace cb

@@ -63,7 +63,12 @@ TEST_F(MenuSceneFile, OnlyTheMainPanelIsShownAtLoad) {
 }
 
 TEST_F(MenuSceneFile, TheBusIsDrawnWithTheSharedPaint) {
-    EXPECT_EQ(at("showroom/turntable/bus/body").get_component<MeshRenderer>()->material, mat1);
+    for (const char* kind : {"city", "coach", "school", "electric", "retro", "double"})
+        EXPECT_EQ(at(std::string("showroom/turntable/bus/bodies/") + kind + "/body")
+                      .get_component<MeshRenderer>()
+                      ->material,
+                  mat1)
+            << kind;
     EXPECT_EQ(paint(), &texture(1));
 }
 

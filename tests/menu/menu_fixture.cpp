@@ -15,6 +15,7 @@
 #include "platform/mesh.h"
 #include "platform/vehicle.h"
 #include "state/shared_state.h"
+#include "vehicle/bus_visuals.h"
 
 namespace cb::test {
 
@@ -29,6 +30,7 @@ const Registry& menu_registry() {
         register_menu(r);
         r.add<AdsManager>();
         r.add<ShowroomCamera>();
+        r.add<BusBody>();
         return r;
     }();
     return registry;

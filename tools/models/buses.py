@@ -1,0 +1,602 @@
+"""The six bus bodies and the parts they share. See __main__.py for the bus frame."""
+
+import math
+
+from meshkit import Mesh, rgb, rotate_x
+
+HW = 1.27         # half the body's width
+FRONT, REAR = 6.0, -6.0
+BOTTOM = 0.32     # the skirt's lower edge
+AXLES = (3.0, -3.0)
+ARCH_R = 0.62
+FRONT_DOOR = (4.15, 5.35)
+MIDDLE_DOOR = (-0.55, 0.65)
+EYE = (-0.6, 2.0, 4.55)  # the driver's eye, where the inside camera sits
+DASH_TOP = 1.55
+SPEEDO = (-0.22, DASH_TOP + 0.17, 5.4)  # the dial's centre
+DIAL_TILT = 35                           # degrees its face leans back towards the driver
+STEERING = (-0.6, DASH_TOP - 0.03, 4.98)  # the steering wheel's hub
+STEERING_TILT = 55
+
+PAINT = (1, 1, 1, 1)
+SHADE = (0.62, 0.62, 0.62, 1)       # the paint, darker: a second tone
+DARK = rgb("#141618")
+RUBBER = rgb("#0c0c0d")
+GREY = rgb("#6d7075")
+LIGHT_GREY = rgb("#b9bcc0")
+CHROME = rgb("#d6d9dc")
+FLOOR = rgb("#4a4d52")
+LINING = rgb("#c9c6bd")
+CEILING = rgb("#e4e2dc")
+DASH = rgb("#2a2c30")
+TAIL_OFF = rgb("#5a0d0d")
+AMBER_OFF = rgb("#8a5a12")
+LENS_OFF = rgb("#d8d8d0")
+SIGN_BACK = rgb("#0a0a0a")
+SIGN_TEXT = rgb("#ffb020")
+SKIN = [rgb("#e0b08c"), rgb("#a86e4a"), rgb("#f0c8a8"), rgb("#6b4630")]
+CLOTHES = [rgb("#3a5a8a"), rgb("#8a3a3a"), rgb("#3a7a4a"), rgb("#cfc8b0"), rgb("#2a2a30"),
+           rgb("#7a5a9a"), rgb("#c08a30")]
+
+
+class Spec:
+    def __init__(self, name, height, sill, win_top, ws_bottom, roof_r=0.18, bay=1.45,
+                 floor=0.38, pillar=DARK, seat=rgb("#2f4f8f"), route="42", decks=1,
+                 sill2=None, win_top2=None, rear_window=True):
+        self.name, self.height, self.sill, self.win_top = name, height, sill, win_top
+        self.ws_bottom, self.roof_r, self.bay, self.floor = ws_bottom, roof_r, bay, floor
+        self.pillar, self.seat, self.route, self.decks = pillar, seat, route, decks
+        self.sill2, self.win_top2, self.rear_window = sill2, win_top2, rear_window
+
+
+SPECS = [
+    Spec("city", 3.05, 1.2, 2.62, 0.95, seat=rgb("#2f4f8f"), route="42"),
+    Spec("coach", 3.5, 1.65, 3.0, 1.15, roof_r=0.32, bay=1.9, floor=1.05, seat=rgb("#7a2a30"),
+         route="EXPRESS"),
+    Spec("school", 3.0, 1.3, 2.3, 1.0, roof_r=0.28, bay=0.78, pillar=PAINT, seat=rgb("#5a3a2a"),
+         route="SCHOOL"),
+    Spec("electric", 3.15, 1.15, 2.65, 0.9, roof_r=0.22, bay=1.6, seat=rgb("#2f6f5a"), route="E1"),
+    Spec("retro", 3.05, 1.3, 2.45, 1.15, roof_r=0.55, bay=1.1, pillar=PAINT, seat=rgb("#8a6a2a"),
+         route="7"),
+    Spec("double", 4.3, 1.2, 2.3, 0.95, roof_r=0.35, bay=1.35, seat=rgb("#8a2a2a"), route="12",
+         decks=2, sill2=2.65, win_top2=3.85),
+]
+
+
+# ---- digits and letters for the destination signs: 3 x 5 blocks
+
+GLYPHS = {
+    "0": "111101101101111", "1": "010110010010111", "2": "111001111100111",
+    "3": "111001111001111", "4": "101101111001001", "5": "111100111001111",
+    "6": "111100111101111", "7": "111001010010010", "8": "111101111101111",
+    "9": "111101111001111", "E": "111100110100111", "X": "101101010101101",
+    "P": "111101111100100", "R": "110101110101101", "S": "111100111001111",
+    "C": "111100100100111", "H": "101101111101101", "O": "111101101101111",
+    "L": "100100100100111", " ": "000000000000000",
+}
+
+
+def sign_text(m, text, cx, cy, z, height, facing=1, max_width=None, axis="z"):
+    """Lit blocks spelling `text`, centred on (cx, cy), on a plane facing +z (facing 1), -z
+    (facing -1) or, with axis 'x', facing +x."""
+    px = height / 5
+    width = len(text) * 4 * px - px
+    if max_width and width > max_width:
+        px *= max_width / width
+        width = max_width
+    x0 = -width / 2
+    for k, ch in enumerate(text):
+        bits = GLYPHS.get(ch, GLYPHS[" "])
+        for i, b in enumerate(bits):
+            if b != "1":
+                continue
+            col, row = i % 3, i // 3
+            u = x0 + (k * 4 + col) * px
+            v = cy + (2 - row) * px * 0.9
+            if axis == "z":
+                x = cx + (u if facing > 0 else -u)
+                m.box((x + px / 2 * facing, v, z), (px * 0.8, px * 0.75, 0.01), SIGN_TEXT)
+            else:
+                m.box((z, v, cx - u - px / 2), (0.01, px * 0.75, px * 0.8), SIGN_TEXT)
+
+
+# ---- the body
+
+def _arch_bottom(z):
+    """The skirt's lower edge at z: the road clearance, or the top of a wheel arch."""
+    for a in AXLES:
+        d = abs(z - a)
+        if d < ARCH_R:
+            return 0.5 + math.sqrt(ARCH_R ** 2 - d ** 2) + 0.02
+    return BOTTOM
+
+
+def _columns(right):
+    """Z breakpoints of a side: around the arches in steps, and the door edges on the right."""
+    zs = {REAR, FRONT}
+    for a in AXLES:
+        for i in range(9):
+            zs.add(round(a - ARCH_R + i * ARCH_R * 2 / 8, 4))
+    if right:
+        zs.update(FRONT_DOOR)
+        zs.update(MIDDLE_DOOR)
+    return sorted(zs)
+
+
+def _in_door(z0, z1):
+    return any(z0 >= d0 - 1e-6 and z1 <= d1 + 1e-6 for d0, d1 in (FRONT_DOOR, MIDDLE_DOOR))
+
+
+def _side(m, glass, s, sign, y_from, y_to, tone, doors):
+    """One side's skirt from the arches up to y_to (the sill); `sign` 1 right, -1 left."""
+    x = sign * HW
+    zs = _columns(doors)
+    for z0, z1 in zip(zs, zs[1:]):
+        if doors and _in_door(z0, z1):
+            continue
+        bottom = max(y_from, _arch_bottom((z0 + z1) / 2)) if y_from <= BOTTOM + 1e-6 else y_from
+        if bottom >= y_to:
+            continue
+        m.poly([(x, bottom, z0), (x, y_to, z0), (x, y_to, z1), (x, bottom, z1)], tone,
+               normal=(sign, 0, 0))
+
+
+def _window_band(m, glass, s, sign, y0, y1, doors, bay, z_front=5.35, z_rear=-5.75):
+    """Pillars and panes between y0 and y1 along one side."""
+    x = sign * HW
+    pillar = 0.1
+    # Pane edges: bays of about `bay` metres between the rear and the front pillar, with the
+    # doors' edges as pillars too on the door side.
+    edges = [z_rear, z_front]
+    if doors:
+        edges += list(FRONT_DOOR) + list(MIDDLE_DOOR)
+    edges = sorted(set(edges))
+    spans = []
+    for a, b in zip(edges, edges[1:]):
+        if doors and _in_door(a, b):
+            continue
+        n = max(1, round((b - a) / bay))
+        for i in range(n):
+            spans.append((a + (b - a) * i / n, a + (b - a) * (i + 1) / n))
+    # Solid corner pieces at both ends.
+    for a, b in ((REAR, z_rear), (z_front, FRONT)):
+        m.poly([(x, y0, a), (x, y1, a), (x, y1, b), (x, y0, b)], PAINT, normal=(sign, 0, 0))
+    for a, b in spans:
+        m.poly([(x, y0, a), (x, y1, a), (x, y1, a + pillar / 2), (x, y0, a + pillar / 2)],
+               s.pillar, normal=(sign, 0, 0))
+        m.poly([(x, y0, b - pillar / 2), (x, y1, b - pillar / 2), (x, y1, b), (x, y0, b)],
+               s.pillar, normal=(sign, 0, 0))
+        gx = sign * (HW - 0.015)
+        glass.poly([(gx, y0, a + pillar / 2), (gx, y1, a + pillar / 2), (gx, y1, b - pillar / 2),
+                    (gx, y0, b - pillar / 2)], (1, 1, 1, 1), normal=(sign, 0, 0))
+        # The same pane seen from inside.
+        glass.poly([(gx, y0, a + pillar / 2), (gx, y1, a + pillar / 2), (gx, y1, b - pillar / 2),
+                    (gx, y0, b - pillar / 2)], (1, 1, 1, 1), normal=(-sign, 0, 0))
+    # Rubber lines under and over the band.
+    for y in (y0, y1):
+        m.box((x, y, 0), (0.02, 0.04, FRONT - REAR - 0.1), DARK)
+    if doors:
+        # Over the door openings: paint up to the band's top.
+        pass
+
+
+def _roof_section(s, y_base):
+    r = s.roof_r
+    pts = [(HW, y_base), (HW, s.height - r)]
+    for i in range(1, 4):
+        a = math.pi / 2 * i / 4
+        pts.append((HW - r + r * math.cos(a), s.height - r + r * math.sin(a)))
+    pts.append((HW - r, s.height))
+    left = [(-x, y) for x, y in reversed(pts)]
+    return pts + left
+
+
+def _seat(trim, x, y, z, colour, facing=1):
+    trim.box((x, y + 0.22, z), (0.44, 0.1, 0.44), colour)
+    trim.box((x, y + 0.55, z - 0.2 * facing), (0.44, 0.6, 0.08), colour)
+    trim.box((x, y + 0.1, z), (0.06, 0.22, 0.3), GREY)
+
+
+def _person(trim, x, y, z, k, seated=True, facing=1):
+    skin, cloth = SKIN[k % len(SKIN)], CLOTHES[(k * 3) % len(CLOTHES)]
+    base = y + (0.3 if seated else 0.9)
+    trim.box((x, base + 0.32, z - 0.04 * facing), (0.38, 0.55, 0.24), cloth)
+    trim.box((x, base + 0.74, z - 0.02 * facing), (0.2, 0.24, 0.22), skin)
+    trim.box((x, base + 0.87, z - 0.04 * facing), (0.21, 0.06, 0.23), CLOTHES[k % 3 + 4])
+    if seated:
+        trim.box((x, base + 0.08, z + 0.2 * facing), (0.36, 0.14, 0.42), CLOTHES[(k + 4) % 7])
+
+
+def _interior(trim, s, floor, ceiling, z_front_limit, deck=0):
+    """Floor, lining, ceiling, seats and passengers of one deck."""
+    trim.poly([(-HW + 0.04, floor, REAR + 0.1), (-HW + 0.04, floor, z_front_limit),
+               (HW - 0.04, floor, z_front_limit), (HW - 0.04, floor, REAR + 0.1)], FLOOR,
+              normal=(0, 1, 0))
+    trim.poly([(-HW + 0.04, ceiling, REAR + 0.1), (-HW + 0.04, ceiling, FRONT - 0.1),
+               (HW - 0.04, ceiling, FRONT - 0.1), (HW - 0.04, ceiling, REAR + 0.1)], CEILING,
+              normal=(0, -1, 0))
+    # The inner lining below the windows, facing in, so the inside view has walls.
+    sill = s.sill if deck == 0 else s.sill2
+    for sign in (-1, 1):
+        x = sign * (HW - 0.03)
+        trim.poly([(x, floor, REAR + 0.05), (x, sill, REAR + 0.05), (x, sill, FRONT - 0.05),
+                   (x, floor, FRONT - 0.05)], LINING, normal=(-sign, 0, 0))
+    k = deck * 7
+    z = -5.35
+    while z < 3.7:
+        for side in (-1, 1):
+            if side > 0 and deck == 0 and any(d0 - 0.5 < z < d1 + 0.3 for d0, d1 in (MIDDLE_DOOR,)):
+                continue
+            for x in (side * 0.95, side * 0.5):
+                _seat(trim, x, floor, z, s.seat)
+                k += 1
+                if (k * 7) % 5 == 0:
+                    _person(trim, x, floor, z, k)
+        z += 0.82
+    # Poles by the doors.
+    if deck == 0:
+        for zp in (FRONT_DOOR[0] - 0.15, MIDDLE_DOOR[0] - 0.1, MIDDLE_DOOR[1] + 0.1):
+            trim.cylinder_y((HW - 0.35, (floor + ceiling) / 2, zp), 0.02, ceiling - floor,
+                            rgb("#e0c020"), segments=6)
+
+
+def _cockpit(trim, lamps, s):
+    """The driver's place: dashboard, binnacle, seat, driver. The steering wheel, the needle
+    and the gear lamps are objects of their own."""
+    dash_top = DASH_TOP
+    trim.box((0, dash_top - 0.25, 5.68), (2 * HW - 0.1, 0.5, 0.5), DASH)
+    trim.box((0, dash_top + 0.01, 5.85), (2 * HW - 0.1, 0.02, 0.22), rgb("#1c1d20"))
+    # The binnacle in front of the driver, with its dial face (lit, in `lamps`).
+    trim.box((-0.4, dash_top + 0.02, 5.45), (0.9, 0.12, 0.22), DASH)
+    # Driver's seat and driver, turned to the wheel; the head sits behind the eye.
+    trim.box((-0.6, 1.05, 4.3), (0.5, 0.12, 0.5), rgb("#303238"))
+    trim.box((-0.6, 1.45, 4.05), (0.5, 0.75, 0.1), rgb("#303238"))
+    trim.box((-0.6, 0.72, 4.3), (0.2, 0.55, 0.2), GREY)
+    trim.box((-0.6, 1.42, 4.2), (0.42, 0.6, 0.26), rgb("#23406a"))   # torso, uniform
+    trim.box((-0.6, 1.86, 4.28), (0.2, 0.24, 0.22), SKIN[0])         # head, behind the eye
+    trim.box((-0.6, 1.99, 4.27), (0.24, 0.06, 0.26), rgb("#1a2a48"))  # cap
+    for sx in (-0.8, -0.4):
+        trim.box((sx, 1.42, 4.62), (0.09, 0.09, 0.6), rgb("#23406a"))  # arms to the wheel
+        trim.box((sx, 1.0, 4.6), (0.14, 0.14, 0.6), rgb("#202226"))  # thighs
+    # The ticket machine and the door buttons' panel.
+    trim.box((0.25, dash_top - 0.15, 5.35), (0.3, 0.3, 0.25), rgb("#3a3d44"))
+
+
+def _front(m, trim, glass, lamps, s):
+    z = FRONT
+    # Lower panel and the windscreen's frame.
+    m.poly([(-HW, BOTTOM, z), (HW, BOTTOM, z), (HW, s.ws_bottom, z), (-HW, s.ws_bottom, z)], PAINT,
+           normal=(0, 0, 1))
+    top = s.win_top if s.decks == 1 else s.win_top
+    for x0, x1 in ((-HW, -HW + 0.12), (HW - 0.12, HW)):
+        m.poly([(x0, s.ws_bottom, z), (x1, s.ws_bottom, z), (x1, top, z), (x0, top, z)], s.pillar
+               if s.pillar != PAINT else DARK, normal=(0, 0, 1))
+    gz = z + 0.005
+    ws = [(-HW + 0.12, s.ws_bottom, gz), (HW - 0.12, s.ws_bottom, gz), (HW - 0.12, top, gz),
+          (-HW + 0.12, top, gz)]
+    glass.poly(ws, (1, 1, 1, 1), normal=(0, 0, 1))
+    glass.poly(ws, (1, 1, 1, 1), normal=(0, 0, -1))
+    if s.name == "retro":
+        m.box((0, (s.ws_bottom + top) / 2, z + 0.01), (0.08, top - s.ws_bottom, 0.03), DARK)
+    # Bumper, grille, number plate, lamps.
+    trim.box((0, BOTTOM + 0.14, z + 0.05), (2 * HW, 0.28, 0.12),
+             CHROME if s.name == "retro" else rgb("#202226"))
+    trim.box((0, BOTTOM + 0.4, z + 0.02), (0.52, 0.12, 0.02), rgb("#f2f2ea"))
+    trim.box((0, BOTTOM + 0.4, z + 0.025), (0.44, 0.07, 0.01), rgb("#202020"))
+    for sx in (-1, 1):
+        if s.name == "retro":
+            # Round lamps in chrome rings.
+            for dx in (-0.12, 0.12):
+                ring = Mesh()
+                ring.cylinder_x((0, 0, 0), 0.11, 0.03, CHROME, segments=12)
+                ring = ring.transformed(lambda p: (p[2], p[1], p[0]), lambda n: (n[2], n[1], n[0]))
+                trim.extend(ring, offset=(sx * 0.9 + dx, 0.72, z + 0.01))
+                lens = Mesh()
+                lens.cylinder_x((0, 0, 0), 0.085, 0.03, rgb("#e8eef0"), segments=12)
+                lens = lens.transformed(lambda p: (p[2], p[1], p[0]), lambda n: (n[2], n[1], n[0]))
+                lamps.extend(lens, offset=(sx * 0.9 + dx, 0.72, z + 0.025))
+        else:
+            lamps.box((sx * 0.9, 0.72, z + 0.02), (0.42, 0.2, 0.03), rgb("#e8eef0"))
+            trim.box((sx * 0.9, 0.72, z + 0.01), (0.5, 0.28, 0.02), DARK)
+        trim.box((sx * 1.12, 0.92, z + 0.02), (0.18, 0.1, 0.02), AMBER_OFF)
+    if s.name == "school":
+        # Red and amber warning lamps at the roof's corners.
+        for sx in (-0.95, -0.7, 0.7, 0.95):
+            trim.box((sx, s.height - 0.35, z + 0.02), (0.14, 0.14, 0.04),
+                     TAIL_OFF if abs(sx) > 0.8 else AMBER_OFF)
+    # The destination sign over the windscreen.
+    sy0 = top + 0.05
+    sy1 = (s.height - 0.12) if s.decks == 1 else (s.sill2 - 0.05)
+    lamps.box((0, (sy0 + sy1) / 2, z + 0.012), (2 * HW - 0.5, sy1 - sy0, 0.01), SIGN_BACK)
+    sign_text(lamps, s.route, 0, (sy0 + sy1) / 2 - 0.09, z + 0.02, min(0.22, (sy1 - sy0) * 0.6),
+              max_width=2 * HW - 0.7)
+    if s.decks == 2:
+        # The upper deck's front windows.
+        u0, u1 = s.sill2, s.win_top2
+        m.poly([(-HW, s.win_top, z), (HW, s.win_top, z), (HW, u0, z), (-HW, u0, z)], PAINT,
+               normal=(0, 0, 1))
+        for x0, x1 in ((-HW, -HW + 0.12), (-0.05, 0.05), (HW - 0.12, HW)):
+            m.poly([(x0, u0, z), (x1, u0, z), (x1, u1, z), (x0, u1, z)], DARK, normal=(0, 0, 1))
+        for x0, x1 in ((-HW + 0.12, -0.05), (0.05, HW - 0.12)):
+            pane = [(x0, u0, gz), (x1, u0, gz), (x1, u1, gz), (x0, u1, gz)]
+            glass.poly(pane, (1, 1, 1, 1), normal=(0, 0, 1))
+            glass.poly(pane, (1, 1, 1, 1), normal=(0, 0, -1))
+        m.poly([(-HW, u1, z), (HW, u1, z), (HW, s.height - s.roof_r, z), (-HW, s.height - s.roof_r, z)],
+               PAINT, normal=(0, 0, 1))
+    # Mirrors on arms, ahead of the front corners.
+    for sx in (-1, 1):
+        trim.box((sx * (HW + 0.12), 2.25, FRONT - 0.05), (0.26, 0.04, 0.04), DARK)
+        trim.box((sx * (HW + 0.26), 1.95, FRONT + 0.02), (0.06, 0.6, 0.04), DARK)
+        trim.box((sx * (HW + 0.26), 1.82, FRONT + 0.1), (0.22, 0.42, 0.06), DARK)
+        trim.box((sx * (HW + 0.26), 1.82, FRONT + 0.065), (0.18, 0.36, 0.01), rgb("#8a9aaa"))
+
+
+def _rear(m, trim, glass, lamps, s):
+    z = REAR
+    top = s.win_top if s.decks == 1 else s.win_top2
+    m.poly([(HW, BOTTOM, z), (-HW, BOTTOM, z), (-HW, top, z), (HW, top, z)], PAINT,
+           normal=(0, 0, -1))
+    if s.rear_window:
+        w0 = (s.sill + 0.55) if s.decks == 1 else s.sill2
+        pane = [(HW - 0.35, w0, z - 0.005), (-HW + 0.35, w0, z - 0.005), (-HW + 0.35, top - 0.1, z - 0.005),
+                (HW - 0.35, top - 0.1, z - 0.005)]
+        trim.box((0, (w0 + top - 0.1) / 2, z - 0.004), (2 * HW - 0.6, top - 0.1 - w0 + 0.08, 0.005), DARK)
+        glass.poly(pane, (1, 1, 1, 1), normal=(0, 0, -1))
+        glass.poly(pane, (1, 1, 1, 1), normal=(0, 0, 1))
+    # Engine grille, bumper, plate, lamp clusters (the lenses unlit; the lit states are the
+    # shared lamp objects over them).
+    trim.box((0, 0.95, z - 0.01), (1.5, 0.45, 0.02), rgb("#1e2024"))
+    for i in range(5):
+        trim.box((0, 0.8 + i * 0.075, z - 0.02), (1.44, 0.025, 0.01), rgb("#3a3d42"))
+    trim.box((0, BOTTOM + 0.14, z - 0.05), (2 * HW, 0.28, 0.12),
+             CHROME if s.name == "retro" else rgb("#202226"))
+    trim.box((0, BOTTOM + 0.42, z - 0.02), (0.52, 0.12, 0.02), rgb("#f2f2ea"))
+    for sx in (-1, 1):
+        trim.box((sx * 1.07, 1.05, z - 0.01), (0.26, 0.66, 0.02), DARK)
+        trim.box((sx * 1.07, 1.3, z - 0.02), (0.2, 0.12, 0.02), AMBER_OFF)
+        trim.box((sx * 1.07, 1.12, z - 0.02), (0.2, 0.18, 0.02), TAIL_OFF)
+        trim.box((sx * 1.07, 0.88, z - 0.02), (0.2, 0.12, 0.02), LENS_OFF)
+        lamps.box((sx * 1.07, 0.99, z - 0.025), (0.2, 0.07, 0.02), rgb("#7a1010"))
+    # Route number at the back.
+    lamps.box((0, top + 0.2, z - 0.012), (0.9, 0.28, 0.01), SIGN_BACK)
+    sign_text(lamps, s.route if len(s.route) <= 3 else s.route[:1], 0, top + 0.11, z - 0.02, 0.2,
+              facing=-1)
+
+
+def _roof_extras(m, trim, s):
+    top = s.height
+    if s.name == "city":
+        trim.box((0, top + 0.14, -3.0), (1.8, 0.28, 2.4), LIGHT_GREY)
+        trim.box((0, top + 0.29, -3.0), (1.5, 0.02, 2.0), GREY)
+        trim.box((0, top + 0.06, 2.5), (0.8, 0.12, 0.8), GREY)
+    elif s.name == "coach":
+        for z in (-3.5, 1.5):
+            trim.box((0, top + 0.05, z), (0.9, 0.1, 0.9), GREY)
+        trim.box((0, top + 0.12, -5.0), (1.6, 0.24, 1.2), LIGHT_GREY)
+    elif s.name == "electric":
+        for z0, z1 in ((-5.2, -2.2), (-1.9, 1.1), (1.4, 3.6)):
+            trim.box((0, top + 0.17, (z0 + z1) / 2), (1.9, 0.34, z1 - z0), rgb("#d0d3d6"))
+            trim.box((0, top + 0.345, (z0 + z1) / 2), (1.7, 0.01, z1 - z0 - 0.2), rgb("#9aa0a6"))
+            for i in range(int((z1 - z0) / 0.5)):
+                trim.box((HW - 0.35, top + 0.17, z0 + 0.25 + i * 0.5), (0.01, 0.2, 0.3), GREY)
+                trim.box((-HW + 0.35, top + 0.17, z0 + 0.25 + i * 0.5), (0.01, 0.2, 0.3), GREY)
+        # A green lit strip along the roof's edge, as electric buses carry.
+        trim.box((0, top - 0.05, 4.5), (1.6, 0.1, 1.0), LIGHT_GREY)
+    elif s.name == "retro":
+        trim.box((0, top + 0.02, 4.4), (0.7, 0.05, 0.5), CHROME)
+    elif s.name == "school":
+        trim.box((0, top + 0.03, 0), (0.7, 0.06, 0.7), GREY)
+        trim.box((0, top + 0.03, -4), (0.7, 0.06, 0.7), GREY)
+    elif s.name == "double":
+        trim.box((0, top + 0.05, -4.5), (1.2, 0.1, 1.0), GREY)
+
+
+def _side_details(m, trim, lamps, s):
+    # Wheel wells: dark inner walls so the arches do not look into the bus.
+    for a in AXLES:
+        for sign in (-1, 1):
+            trim.box((sign * 0.82, 0.82, a), (0.02, 0.6, 2 * ARCH_R), RUBBER)
+            trim.box((sign * (HW - 0.22), 1.13, a), (0.44, 0.02, 2 * ARCH_R), RUBBER)
+    if s.name == "school":
+        for y in (0.65, 0.95, s.sill - 0.08):
+            for sign in (-1, 1):
+                m.box((sign * (HW + 0.005), y, 0), (0.02, 0.05, FRONT - REAR - 0.2), DARK)
+        # The stop arm folded on the left side.
+        trim.box((-HW - 0.03, 1.45, 4.0), (0.02, 0.45, 0.45), rgb("#b01010"))
+    elif s.name == "coach":
+        # Luggage bay doors: dark seams in the skirt.
+        for sign in (-1, 1):
+            for zc in (-1.6, 0.0, 1.6) if sign < 0 else (-1.6, 1.6):
+                for dz in (-0.7, 0.7):
+                    m.box((sign * (HW + 0.004), 1.0, zc + dz), (0.01, 1.0, 0.03), DARK)
+                m.box((sign * (HW + 0.004), 0.52, zc), (0.01, 0.03, 1.4), DARK)
+    elif s.name == "retro":
+        for sign in (-1, 1):
+            trim.box((sign * (HW + 0.01), s.sill - 0.02, 0), (0.02, 0.06, FRONT - REAR - 0.1), CHROME)
+            trim.box((sign * (HW + 0.01), 0.7, 0), (0.02, 0.04, FRONT - REAR - 0.1), CHROME)
+    # Side route sign by the front door, and a lit indicator repeater's housing.
+    lamps.box((HW + 0.012, s.win_top - 0.2, 3.85), (0.01, 0.25, 0.6), SIGN_BACK)
+    sign_text(lamps, s.route[:3], 3.85, s.win_top - 0.29, HW + 0.02, 0.16, axis="x")
+    for sign in (-1, 1):
+        trim.box((sign * (HW + 0.01), 0.85, 4.4), (0.02, 0.08, 0.16), AMBER_OFF)
+
+
+def body_parts(s):
+    body, trim, glass, lamps = Mesh(), Mesh(), Mesh(), Mesh()
+    for sign in (-1, 1):
+        doors = sign > 0
+        _side(body, glass, s, sign, BOTTOM, s.sill, PAINT, doors)
+        _window_band(body, glass, s, sign, s.sill, s.win_top, doors, s.bay)
+        if s.decks == 2:
+            x = sign * HW
+            body.poly([(x, s.win_top, REAR), (x, s.sill2, REAR), (x, s.sill2, FRONT),
+                       (x, s.win_top, FRONT)], PAINT, normal=(sign, 0, 0))
+            _window_band(body, glass, s, sign, s.sill2, s.win_top2, False, s.bay,
+                         z_front=5.85, z_rear=-5.85)
+        # Over the door openings the band's top is paint from the door top up.
+        if doors:
+            for d0, d1 in (FRONT_DOOR, MIDDLE_DOOR):
+                pass
+    roof_base = s.win_top if s.decks == 1 else s.win_top2
+    body.extrude_z(_roof_section(s, roof_base), REAR, FRONT, PAINT)
+    # A darker skirt band, and the second tone on the retro bus.
+    for sign in (-1, 1):
+        x = sign * (HW + 0.003)
+        zs = _columns(sign > 0)
+        band = (BOTTOM, 0.5) if s.name != "retro" else (BOTTOM, 0.7)
+        for z0, z1 in zip(zs, zs[1:]):
+            if sign > 0 and _in_door(z0, z1):
+                continue
+            b = _arch_bottom((z0 + z1) / 2)
+            if b >= band[1]:
+                continue
+            body.poly([(x, b, z0), (x, band[1], z0), (x, band[1], z1), (x, b, z1)], SHADE,
+                      normal=(sign, 0, 0))
+    _front(body, trim, glass, lamps, s)
+    _rear(body, trim, glass, lamps, s)
+    _roof_extras(body, trim, s)
+    _side_details(body, trim, lamps, s)
+    if s.decks == 1:
+        _interior(trim, s, s.floor, s.win_top - 0.02, 5.9)
+    else:
+        _interior(trim, s, s.floor, s.win_top - 0.02, 5.9)
+        _interior(trim, s, s.win_top + 0.12, s.win_top2 + 0.1, 5.9, deck=1)
+    _cockpit(trim, lamps, s)
+    # The speedometer's face over the binnacle and the gear panel's frame: lit, so the
+    # inside view reads them at night.
+    face = Mesh()
+    face.cylinder_x((0, 0, 0), 0.11, 0.01, rgb("#1a1c20"), segments=16, cap_color=rgb("#e8e8e0"))
+    for i in range(9):
+        a = math.radians(-120 + 30 * i)
+        face.box((0.006, 0.085 * math.cos(a), 0.085 * math.sin(a)), (0.004, 0.012, 0.012), rgb("#101010"))
+    face = face.transformed(lambda p: (p[2], p[1], -p[0]), lambda n: (n[2], n[1], -n[0]))
+    face = rotate_x(face, DIAL_TILT)
+    lamps.extend(face, offset=SPEEDO_AT(s))
+    return body, trim, glass, lamps
+
+
+def SPEEDO_AT(s=None):
+    return SPEEDO
+
+
+def gear_at(k):
+    """Where the gear lamps D, N, R (k = 0, 1, 2) sit, right of the dial."""
+    return (0.0 + 0.085 * k, DASH_TOP + 0.12, 5.36)
+
+
+# ---- shared parts
+
+def wheel():
+    """Tyre and rims, axle along X, centred: the same both ways round, so no wheel is turned."""
+    m = Mesh()
+    m.cylinder_x((0, 0, 0), 0.5, 0.3, RUBBER, segments=16, caps=(False, False))
+    m.cylinder_x((0, 0, 0), 0.46, 0.32, RUBBER, segments=16, smooth=False, caps=(False, False))
+    for sx in (-1, 1):
+        x = sx * 0.16
+        m.cylinder_x((x, 0, 0), 0.33, 0.01, LIGHT_GREY, segments=16, caps=(sx < 0, sx > 0))
+        m.cylinder_x((x + sx * 0.01, 0, 0), 0.12, 0.03, GREY, segments=8, caps=(sx < 0, sx > 0))
+        for i in range(8):
+            a = 2 * math.pi * i / 8
+            m.box((x + sx * 0.006, 0.22 * math.sin(a), 0.22 * math.cos(a)), (0.004, 0.07, 0.07), DARK)
+        for i in range(6):
+            a = 2 * math.pi * i / 6
+            m.box((x + sx * 0.026, 0.08 * math.sin(a), 0.08 * math.cos(a)), (0.012, 0.025, 0.025),
+                  CHROME)
+        # The tyre's sidewall ring between tyre and rim.
+        ring = Mesh()
+        n = 16
+        for i in range(n):
+            a0, a1 = 2 * math.pi * i / n, 2 * math.pi * (i + 1) / n
+            pts = [(x, 0.33 * math.sin(a0), 0.33 * math.cos(a0)), (x, 0.5 * math.sin(a0), 0.5 * math.cos(a0)),
+                   (x, 0.5 * math.sin(a1), 0.5 * math.cos(a1)), (x, 0.33 * math.sin(a1), 0.33 * math.cos(a1))]
+            ring.poly(pts, rgb("#1c1c1e"), normal=(sx, 0, 0))
+        m.extend(ring)
+    return m
+
+
+def door_leaf():
+    """One leaf of a door: 0.6 m along Z, 1 m high (scaled to the opening), origin at the
+    middle of its foot. Frame, glass and a rubber edge; opaque, so it needs no sorting."""
+    m = Mesh()
+    m.box((0, 0.5, 0), (0.04, 1.0, 0.6), rgb("#2b2d31"))
+    m.box((0.022, 0.55, 0), (0.005, 0.82, 0.46), rgb("#26384a"))
+    m.box((-0.022, 0.55, 0), (0.005, 0.82, 0.46), rgb("#26384a"))
+    m.box((0.025, 0.5, 0.29), (0.01, 1.0, 0.02), RUBBER)
+    m.box((0.025, 0.5, -0.29), (0.01, 1.0, 0.02), RUBBER)
+    return m
+
+
+def steering_wheel():
+    """Rim, spokes and hub in the wheel's plane (XY), column along -Z: turned about Z."""
+    m = Mesh()
+    n, r = 16, 0.23
+    for i in range(n):
+        a0, a1 = 2 * math.pi * i / n, 2 * math.pi * (i + 1) / n
+        p = [(r * math.cos(a0), r * math.sin(a0)), (r * math.cos(a1), r * math.sin(a1))]
+        q = [((r - 0.035) * math.cos(a0), (r - 0.035) * math.sin(a0)),
+             ((r - 0.035) * math.cos(a1), (r - 0.035) * math.sin(a1))]
+        c = rgb("#18191b")
+        for z, nz in ((0.018, 1), (-0.018, -1)):
+            m.poly([(q[0][0], q[0][1], z), (p[0][0], p[0][1], z), (p[1][0], p[1][1], z),
+                    (q[1][0], q[1][1], z)], c, normal=(0, 0, nz))
+        mid = (a0 + a1) / 2
+        m.poly([(p[0][0], p[0][1], -0.018), (p[0][0], p[0][1], 0.018), (p[1][0], p[1][1], 0.018),
+                (p[1][0], p[1][1], -0.018)], c, normal=(math.cos(mid), math.sin(mid), 0))
+    for a in (math.radians(-90), math.radians(10), math.radians(170)):
+        cx, cy = 0.11 * math.cos(a), 0.11 * math.sin(a)
+        m.box((cx, cy, 0.0), (0.05 + 0.14 * abs(math.cos(a)), 0.05 + 0.14 * abs(math.sin(a)), 0.02),
+              rgb("#2a2b2e"))
+    m.box((0, 0, 0.01), (0.1, 0.1, 0.05), rgb("#2a2b2e"))
+    m.box((0, 0, 0.15), (0.05, 0.05, 0.28), rgb("#2a2b2e"))
+    m.box((0, 0.205, -0.02), (0.04, 0.03, 0.01), rgb("#c02020"))  # the top mark shows the turn
+    return m
+
+
+def needle():
+    """The speedometer's needle: from its pivot up, in the dial's plane (XY), turned about Z."""
+    m = Mesh()
+    m.box((0, 0.035, 0), (0.008, 0.08, 0.004), rgb("#ff3010"))
+    m.box((0, 0, 0), (0.02, 0.02, 0.006), rgb("#202020"))
+    return m
+
+
+def gear_lamp(letter):
+    m = Mesh()
+    m.box((0, 0, 0), (0.07, 0.07, 0.004), rgb("#101010"))
+    sign_text(m, letter, 0, -0.02, -0.004, 0.05, facing=-1)
+    return m
+
+
+def lamp_states():
+    """The lit lamps, in the bus frame: each is shown by the game when it is on."""
+    brake, left, right, reverse, head = Mesh(), Mesh(), Mesh(), Mesh(), Mesh()
+    red, amber, white = rgb("#ff2a1a"), rgb("#ffa010"), rgb("#f4f8ff")
+    for sx in (-1, 1):
+        brake.box((sx * 1.07, 1.12, REAR - 0.03), (0.21, 0.19, 0.02), red)
+        reverse.box((sx * 1.07, 0.88, REAR - 0.03), (0.21, 0.13, 0.02), white)
+        ind = left if sx < 0 else right
+        ind.box((sx * 1.07, 1.3, REAR - 0.03), (0.21, 0.13, 0.02), amber)
+        ind.box((sx * 1.12, 0.92, FRONT + 0.03), (0.19, 0.11, 0.02), amber)
+        ind.box((sx * (HW + 0.02), 0.85, 4.4), (0.02, 0.09, 0.17), amber)
+        head.box((sx * 0.9, 0.72, FRONT + 0.03), (0.43, 0.21, 0.02), rgb("#ffffff"))
+    brake.box((0, 2.5, REAR - 0.03), (0.6, 0.05, 0.02), red)
+    return {"bus_brake_lamps": brake, "bus_indicator_left": left, "bus_indicator_right": right,
+            "bus_reverse_lamps": reverse, "bus_head_lamps": head}
+
+
+def all_models():
+    out = {}
+    for s in SPECS:
+        body, trim, glass, lamps = body_parts(s)
+        out[f"bus_{s.name}_body"] = body
+        out[f"bus_{s.name}_trim"] = trim
+        out[f"bus_{s.name}_glass"] = glass
+        out[f"bus_{s.name}_lamps"] = lamps
+    out["bus_wheel"] = wheel()
+    out["bus_door_leaf"] = door_leaf()
+    out["bus_steering_wheel"] = steering_wheel()
+    out["bus_needle"] = needle()
+    for g in ("D", "N", "R"):
+        out[f"bus_gear_{g}"] = gear_lamp(g)
+    out.update(lamp_states())
+    return out
