@@ -190,13 +190,39 @@ void Runtime::set_paused(bool paused) {
     if (paused == paused_) return;
     paused_ = paused;
     emit(paused ? "app pause" : "app resume");
-    if (paused && services_.commit_store) services_.commit_store();
+    if (paused) flush_store();
     for (Scene* s : live_scenes()) s->application_pause(paused);
-    if (services_.commit_store) services_.commit_store();
+    flush_store();
 }
 
 void Runtime::shutdown() {
-    if (services_.commit_store) services_.commit_store();
+    flush_store();
+}
+
+void Runtime::set_notice(std::string_view source, std::string text) {
+    for (auto& [from, shown] : notices_) {
+        if (from != source) continue;
+        if (shown != text) emit(text.empty() ? "notice cleared" : "notice " + text);
+        shown = std::move(text);
+        return;
+    }
+    if (text.empty()) return;
+    emit("notice " + text);
+    notices_.emplace_back(std::string(source), std::move(text));
+}
+
+const std::string& Runtime::notice() const {
+    static const std::string none;
+    for (auto& [from, text] : notices_)
+        if (!text.empty()) return text;
+    return none;
+}
+
+void Runtime::flush_store() {
+    if (services_.flush_store)
+        services_.flush_store();
+    else if (services_.commit_store)
+        services_.commit_store();
 }
 
 }  // namespace cb

@@ -18,6 +18,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/asset_library.h"
@@ -36,6 +38,7 @@ namespace cb {
 struct RuntimeServices {
     Store* store = nullptr;
     std::function<void()> commit_store;  // makes the frame's writes durable
+    std::function<void()> flush_store;   // pause and quit: also retries a commit that failed
     AdSdk* ad_sdk = nullptr;
     ConsentSdk* consent = nullptr;
     std::function<void()> pump;  // delivers due SDK callbacks (step 1)
@@ -111,11 +114,19 @@ class Runtime final : public Context, public Scenes {
     // Each scene load, once the new scene is built (hosts drop what they cached of the old).
     std::function<void(const std::string& name)> on_scene_loaded;
 
+    // What the player must be told outside the game's own panels (the save failing, content
+    // that could not be loaded), one text per source; "" clears it. The front-ends draw
+    // notice() over the game: the earliest source that has one, or "" for none.
+    void set_notice(std::string_view source, std::string text);
+    const std::string& notice() const;
+
   private:
     void do_load(const std::string& name, int index);
     void emit(const std::string& what);
+    void flush_store();
 
     std::vector<std::string> build_;
+    std::vector<std::pair<std::string, std::string>> notices_;  // source, text
     RuntimeServices services_;
     SceneFactory factory_;
     EngineTime time_;

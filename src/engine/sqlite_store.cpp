@@ -2,7 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
+#include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -36,10 +39,14 @@ std::string describe(sqlite3* db, int rc) {
     return text;
 }
 
-// Steps a statement once and resets it, so a failed step never leaves it busy.
+// Steps a statement once and resets it, so a failed step never leaves it busy. Returns
+// SQLITE_DONE or SQLITE_ROW, or the extended code of the failure.
 int step_once(sqlite3* db, sqlite3_stmt* stmt, std::string& error) {
     int rc = sqlite3_step(stmt);
-    if (rc != SQLITE_DONE && rc != SQLITE_ROW) error = describe(db, sqlite3_extended_errcode(db));
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        rc = sqlite3_extended_errcode(db);
+        error = describe(db, rc);
+    }
     sqlite3_reset(stmt);
     return rc;
 }
@@ -109,58 +116,139 @@ std::string local_timestamp() {
     return text;
 }
 
+// The file itself is bad, or is not a save at all: the only case that moves it aside. Full
+// disks, read-only files and locks say nothing about the file.
+bool is_broken(const fs::path& path, int rc) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (!ec && fs::exists(status) && !fs::is_regular_file(status)) return true;
+    switch (rc & 0xff) {
+        case SQLITE_FULL:
+        case SQLITE_READONLY:
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+        case SQLITE_IOERR:
+        case SQLITE_CANTOPEN:
+        case SQLITE_PERM:
+        case SQLITE_NOMEM:
+            return false;
+        default:
+            return true;  // NOTADB, CORRUPT, a failed check, a schema that is not ours
+    }
+}
+
+SaveTrouble trouble_of(int rc, int os_error) {
+    if (os_error == ENOSPC || os_error == EDQUOT || (rc & 0xff) == SQLITE_FULL)
+        return SaveTrouble::disk_full;
+    if (is_busy(rc)) return SaveTrouble::in_use;
+    if (os_error == EROFS || os_error == EACCES || os_error == EPERM ||
+        (rc & 0xff) == SQLITE_READONLY || (rc & 0xff) == SQLITE_PERM)
+        return SaveTrouble::read_only;
+    return SaveTrouble::write_failed;
+}
+
+// A file: URI for the path, with the characters a URI gives meaning to escaped.
+std::string file_uri(const fs::path& path, const char* query) {
+    std::string uri = "file:";
+    for (unsigned char c : path.string()) {
+        if (std::isalnum(c) || std::strchr("/-_.~", c)) {
+            uri += static_cast<char>(c);
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+            uri += escaped;
+        }
+    }
+    return uri + query;
+}
+
 std::string changed_keys(std::size_t count) {
     return std::to_string(count) + (count == 1 ? " changed key" : " changed keys");
 }
 
 }  // namespace
 
+std::string save_notice(SaveTrouble trouble) {
+    switch (trouble) {
+        case SaveTrouble::none:
+            return "";
+        case SaveTrouble::disk_full:
+            return "progress cannot be saved: disk full";
+        case SaveTrouble::read_only:
+            return "progress cannot be saved: the save is read-only";
+        case SaveTrouble::in_use:
+            return "progress cannot be saved: the save is in use by another program";
+        case SaveTrouble::write_failed:
+            break;
+    }
+    return "progress cannot be saved: the disk cannot be written";
+}
+
 SqliteStore::SqliteStore(fs::path file, std::function<void(std::string_view)> log_error)
     : path_(std::move(file)), log_error_(std::move(log_error)) {
     std::error_code ec;
     if (path_.has_parent_path()) fs::create_directories(path_.parent_path(), ec);
     if (ec) {
-        report("cannot create the directory " + path_.parent_path().string() + " (" + ec.message() +
-               "); progress is kept in memory and saved once it can be");
         reopen_on_commit_ = true;
+        set_trouble(trouble_of(0, ec.value()),
+                    "cannot create the directory " + path_.parent_path().string() + " (" +
+                        ec.message() + "); progress is kept in memory and saved once it can be");
         return;
     }
 
-    std::string error;
-    bool busy = false;
-    if (open_database(error, busy)) return;
-    if (busy) {
-        // Someone else is using the file right now; it is not ours to move.
-        report(path_.string() + " is in use by another process (" + error +
-               "); progress of this run will not be saved");
+    Failure failure;
+    if (open_database(false, failure)) return;
+    if (!present(path_) && !present(with_suffix(path_, "-wal"))) {
+        reopen_on_commit_ = true;
+        set_trouble(trouble_of(failure.rc, failure.os_error),
+                    "cannot create " + path_.string() + " (" + failure.text +
+                        "); progress is kept in memory and saved once it can be");
         return;
     }
-    if (!present(path_) && !present(with_suffix(path_, "-wal"))) {
-        report("cannot create " + path_.string() + " (" + error +
-               "); progress is kept in memory and saved once it can be");
+    if (!is_broken(path_, failure.rc)) {
+        // A sound save we may not write now: play with what it holds, and keep trying.
         reopen_on_commit_ = true;
-        return;
+        const SaveTrouble trouble = trouble_of(failure.rc, failure.os_error);
+        Failure read_failure;
+        if (open_database(true, read_failure)) {
+            set_trouble(trouble, "cannot write " + path_.string() + " (" + failure.text +
+                                     "); read it as it is, progress of this run is not saved "
+                                     "until it can be written");
+            return;
+        }
+        if (!is_broken(path_, read_failure.rc)) {
+            // Nothing was read, so a later write would put this run's values over the save.
+            reopen_on_commit_ = false;
+            set_trouble(trouble, "cannot open " + path_.string() + " (" + failure.text +
+                                     "; reading: " + read_failure.text +
+                                     "); progress of this run will not be saved");
+            return;
+        }
+        failure = read_failure;
     }
 
     std::string move_error;
     fs::path aside = move_aside(move_error);
     if (aside.empty()) {
         // Leave the file exactly as it is; writing to it could destroy what is left.
-        report("cannot open " + path_.string() + " (" + error + ") and cannot move it aside (" +
-               move_error + "); progress of this run will not be saved");
+        set_trouble(SaveTrouble::write_failed, "cannot open " + path_.string() + " (" +
+                                                   failure.text + ") and cannot move it aside (" +
+                                                   move_error +
+                                                   "); progress of this run will not be saved");
         return;
     }
-    report("cannot open " + path_.string() + " (" + error + "); moved it to " + aside.string() +
-           " and started with an empty store");
-    if (!open_database(error, busy)) {
-        report("cannot create a fresh " + path_.string() + " (" + error +
-               "); progress is kept in memory and saved once it can be");
+    report("cannot open " + path_.string() + " (" + failure.text + "); moved it to " +
+           aside.string() + " and started with an empty store");
+    if (!open_database(false, failure)) {
         reopen_on_commit_ = true;
+        set_trouble(trouble_of(failure.rc, failure.os_error),
+                    "cannot create a fresh " + path_.string() + " (" + failure.text +
+                        "); progress is kept in memory and saved once it can be");
     }
 }
 
 SqliteStore::~SqliteStore() {
-    commit();
+    flush();
     if (has_pending()) {
         report(changed_keys(dirty_.size()) + " could not be saved to " + path_.string() +
                " before closing");
@@ -183,6 +271,7 @@ void SqliteStore::set(std::string_view key, int value) {
         return;
     }
     it->second.value = value;
+    written_since_failure_ = true;
     if (!it->second.dirty) {
         it->second.dirty = true;
         dirty_.push_back(&*it);
@@ -190,53 +279,91 @@ void SqliteStore::set(std::string_view key, int value) {
 }
 
 void SqliteStore::commit() {
+    // A disk that stays full would fail every frame; the next write is the time to try again.
+    if (trouble_ != SaveTrouble::none && !written_since_failure_) return;
+    try_commit();
+}
+
+void SqliteStore::flush() {
+    try_commit();
+}
+
+void SqliteStore::try_commit() {
     if (dirty_.empty()) return;
+    written_since_failure_ = false;
     std::string error;
+    int rc = 0;
+    int os_error = 0;
     if (!db_) {
         if (!reopen_on_commit_) return;  // this run is memory-only; said so at open
         std::error_code ec;
-        bool busy = false;
         if (path_.has_parent_path()) fs::create_directories(path_.parent_path(), ec);
+        Failure failure;
         if (ec) {
             error = "cannot create the directory: " + ec.message();
-        } else if (open_database(error, busy)) {
+            os_error = ec.value();
+        } else if (open_database(false, failure)) {
             reopen_on_commit_ = false;
+        } else {
+            error = failure.text;
+            rc = failure.rc;
+            os_error = failure.os_error;
         }
     }
-    if (!db_ || !write_dirty(error)) {
-        // A disk that stays full fails every frame; say it once until it changes.
-        if (error != last_commit_error_) {
-            last_commit_error_ = error;
-            report("cannot save " + changed_keys(dirty_.size()) + " to " + path_.string() + " (" +
-                   error + "); they are kept in memory and saved at the next commit");
-        }
+    if (db_) rc = write_dirty(error, os_error);
+    if (!db_ || rc != 0) {
+        set_trouble(trouble_of(rc, os_error),
+                    "cannot save " + changed_keys(dirty_.size()) + " to " + path_.string() + " (" +
+                        error + "); they are kept in memory and saved at the next commit");
         return;
     }
     for (Map::value_type* entry : dirty_) entry->second.dirty = false;
     dirty_.clear();
-    last_commit_error_.clear();
+    trouble_ = SaveTrouble::none;
 }
 
-bool SqliteStore::open_database(std::string& error, bool& busy) {
-    busy = false;
+void SqliteStore::set_trouble(SaveTrouble trouble, const std::string& message) {
+    if (trouble == trouble_) return;
+    trouble_ = trouble;
+    report(message);
+}
+
+bool SqliteStore::open_database(bool read_only, Failure& failure) {
+    std::string error;
     auto fail = [&](std::string reason, int rc) {
-        error = std::move(reason);
-        busy = is_busy(rc);
+        failure.text = std::move(reason);
+        failure.rc = rc;
+        failure.os_error = db_ ? sqlite3_system_errno(db_) : 0;
         close_database();
         return false;
     };
 
-    const int flags =
-        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
-    int rc = sqlite3_open_v2(path_.c_str(), &db_, flags, nullptr);
+    int rc = SQLITE_OK;
+    if (read_only) {
+        // A read-only directory has no room for the -shm a WAL reader needs; with no -wal
+        // beside it the file alone is the whole save, and reading it as immutable is exact.
+        const int flags =
+            SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_URI;
+        rc = sqlite3_open_v2(file_uri(path_, "?mode=ro").c_str(), &db_, flags, nullptr);
+        std::string probe;
+        if (rc == SQLITE_OK && !first_text(db_, "PRAGMA schema_version", probe, error) &&
+            !present(with_suffix(path_, "-wal"))) {
+            close_database();
+            rc = sqlite3_open_v2(file_uri(path_, "?immutable=1").c_str(), &db_, flags, nullptr);
+        }
+    } else {
+        const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX |
+                          SQLITE_OPEN_EXRESCODE;
+        rc = sqlite3_open_v2(path_.c_str(), &db_, flags, nullptr);
+    }
     if (rc != SQLITE_OK) return fail(describe(db_, rc), rc);
     // Until the file has proved sound, closing must not fold a WAL into it or delete that
     // WAL: both belong to the copy we move aside.
     int keep = 1;
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
-    // SQLite falls back to read-only without a word; a save that cannot be written is no save.
-    if (sqlite3_db_readonly(db_, "main") == 1)
+    // SQLite falls back to read-only without a word; such a save is read, not written.
+    if (!read_only && sqlite3_db_readonly(db_, "main") == 1)
         return fail("the file is read-only", SQLITE_READONLY);
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, busy_timeout_ms);
@@ -251,9 +378,16 @@ bool SqliteStore::open_database(std::string& error, bool& busy) {
     if (!first_text(db_, "PRAGMA quick_check(1)", check, error))
         return fail(error, sqlite3_extended_errcode(db_));
     if (check != "ok") return fail("integrity check failed: " + check, SQLITE_CORRUPT);
-    if (!run(db_,
-             "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, value INTEGER) WITHOUT ROWID",
-             error)) {
+    bool has_table = true;
+    if (read_only) {
+        std::string count;
+        if (!first_text(db_, "SELECT count(*) FROM sqlite_schema WHERE name = 'kv'", count, error))
+            return fail(error, sqlite3_extended_errcode(db_));
+        has_table = count != "0";
+    } else if (!run(db_,
+                    "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, value INTEGER) "
+                    "WITHOUT ROWID",
+                    error)) {
         return fail(error, sqlite3_extended_errcode(db_));
     }
 
@@ -261,8 +395,9 @@ bool SqliteStore::open_database(std::string& error, bool& busy) {
         rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr);
         return rc == SQLITE_OK;
     };
-    if (!prepare("INSERT INTO kv(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = "
-                 "excluded.value",
+    if (has_table &&
+        !prepare("INSERT INTO kv(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET "
+                 "value = excluded.value",
                  &upsert_)) {
         return fail(describe(db_, rc), rc);
     }
@@ -271,7 +406,7 @@ bool SqliteStore::open_database(std::string& error, bool& busy) {
     Map loaded;
     std::size_t odd_values = 0;
     std::string first_odd;
-    {
+    if (has_table) {
         Statement select(db_, "SELECT key, value FROM kv", rc);
         if (rc != SQLITE_OK) return fail(describe(db_, rc), rc);
         while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
@@ -291,24 +426,36 @@ bool SqliteStore::open_database(std::string& error, bool& busy) {
         if (rc != SQLITE_DONE) return fail(describe(db_, sqlite3_extended_errcode(db_)), rc);
     }
 
-    if (!prepare("BEGIN IMMEDIATE", &begin_) || !prepare("COMMIT", &commit_) ||
-        !prepare("ROLLBACK", &rollback_)) {
-        return fail(describe(db_, rc), rc);
+    if (!read_only) {
+        if (!prepare("BEGIN IMMEDIATE", &begin_) || !prepare("COMMIT", &commit_) ||
+            !prepare("ROLLBACK", &rollback_)) {
+            return fail(describe(db_, rc), rc);
+        }
+        // From here on the file is a sound save: a setting that does not take is reported,
+        // but never a reason to move the player's progress aside. Without WAL (no room for
+        // the -wal file, no shared memory) commits use the rollback journal: still durable,
+        // only slower.
+        std::string mode;
+        if (!first_text(db_, "PRAGMA journal_mode=WAL", mode, error)) mode = error;
+        if (mode != "wal") report("cannot use WAL for " + path_.string() + " (" + mode + ")");
+        if (!run(db_, "PRAGMA synchronous=FULL", error))
+            report("cannot set synchronous=FULL (" + error + ")");
     }
-    // From here on the file is a sound save: a setting that does not take is reported, but
-    // never a reason to move the player's progress aside. Without WAL (no room for the -wal
-    // file, no shared memory) commits use the rollback journal: still durable, only slower.
-    std::string mode;
-    if (!first_text(db_, "PRAGMA journal_mode=WAL", mode, error)) mode = error;
-    if (mode != "wal") report("cannot use WAL for " + path_.string() + " (" + mode + ")");
-    if (!run(db_, "PRAGMA synchronous=FULL", error))
-        report("cannot set synchronous=FULL (" + error + ")");
     if (odd_values > 0) {
         report(path_.string() + " holds " + std::to_string(odd_values) +
                " values that are not integers in range (first: \"" + first_odd +
                "\"); they read as integers, limited to the int range");
     }
-    for (auto& [key, entry] : loaded) values_.try_emplace(key, entry);
+    // The file is the truth for every key this run has not changed.
+    for (auto& [key, entry] : loaded) {
+        auto [it, added] = values_.try_emplace(key, entry);
+        if (!added && !it->second.dirty) it->second.value = entry.value;
+    }
+    if (read_only) {
+        // The values are in memory; the file stays untouched until it can be written.
+        close_database();
+        return true;
+    }
     // A sound file gets the usual close: checkpoint, then remove the WAL.
     keep = 0;
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
@@ -364,24 +511,25 @@ fs::path SqliteStore::move_aside(std::string& error) {
     return aside;
 }
 
-bool SqliteStore::write_dirty(std::string& error) {
-    if (step_once(db_, begin_, error) != SQLITE_DONE) return false;
-    bool ok = true;
+int SqliteStore::write_dirty(std::string& error, int& os_error) {
+    int rc = step_once(db_, begin_, error);
+    os_error = sqlite3_system_errno(db_);
+    if (rc != SQLITE_DONE) return rc;
     for (const Map::value_type* entry : dirty_) {
         const std::string& key = entry->first;
         sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
         sqlite3_bind_int(upsert_, 2, entry->second.value);
-        if (step_once(db_, upsert_, error) != SQLITE_DONE) {
-            ok = false;
-            break;
-        }
+        rc = step_once(db_, upsert_, error);
+        if (rc != SQLITE_DONE) break;
     }
     sqlite3_clear_bindings(upsert_);
-    if (ok && step_once(db_, commit_, error) == SQLITE_DONE) return true;
+    if (rc == SQLITE_DONE) rc = step_once(db_, commit_, error);
+    if (rc == SQLITE_DONE) return 0;
+    os_error = sqlite3_system_errno(db_);
     // SQLite may have rolled back already (disk full does); a COMMIT that was busy has not.
     std::string ignored;
     if (!sqlite3_get_autocommit(db_)) step_once(db_, rollback_, ignored);
-    return false;
+    return rc;
 }
 
 void SqliteStore::report(const std::string& message) {

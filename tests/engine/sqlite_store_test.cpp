@@ -206,15 +206,6 @@ const BrokenFile broken_files[] = {
          write_file(p / "keep.txt", "mine");
      }},
     {"UnixSocket", make_socket},
-    {"NoPermissions",
-     [](const fs::path& p) {
-         {
-             SqliteStore store(p, nullptr);
-             store.set("coins", 5);
-         }
-         fs::permissions(p, fs::perms::none);
-     },
-     true},
 };
 
 void PrintTo(const BrokenFile& broken, std::ostream* out) {
@@ -375,9 +366,10 @@ TEST(SqliteStore, UnusableDirectoryKeepsValuesInMemoryUntilItCanSave) {
     store.commit();
     EXPECT_TRUE(store.has_pending());
     EXPECT_EQ(store.get("coins"), 300);
-    EXPECT_EQ(log.lines.size(), 2u);  // the repeated failure is logged once
+    EXPECT_EQ(log.lines.size(), 1u);  // the same failure again is not news
 
     fs::remove(blocker);
+    store.set("levels", 2);  // the next frame that writes tries again
     store.commit();
     EXPECT_FALSE(store.has_pending());
     SqliteStore reopened(file, log.sink());
@@ -449,7 +441,7 @@ TEST(SqliteStore, FailedCommitKeepsValuesDirtyAndRetries) {
             EXPECT_EQ(logged, 1u);
             EXPECT_EQ(store.get("coins"), 200);
 
-            store.commit();
+            store.flush();  // as at a pause
             EXPECT_FALSE(store.has_pending());
             EXPECT_EQ(log.lines.size(), 1u) << log.lines.back();
         }

@@ -1,13 +1,13 @@
 // The save store reports through the app for the app's whole life, not only while the app
-// is being built: a save that fails in the middle of play must reach the error log.
+// is being built: a save that fails in the middle of play reaches the error log and the
+// player's notice.
 #include <gtest/gtest.h>
-
-#include <fstream>
 
 #include "app/core/app.h"
 #include "citybus_paths.h"
 #include "engine/sqlite_store.h"
 #include "engine/temp_dir.h"
+#include "reliability/fault_vfs.h"
 
 namespace cb {
 namespace {
@@ -18,19 +18,25 @@ bool logged(const std::vector<std::string>& log, std::string_view part) {
     return false;
 }
 
-TEST(AppStoreLog, ACommitThatFailsAfterStartUpIsLogged) {
+TEST(AppStoreLog, ASaveThatFailsAfterStartUpIsLoggedAndShown) {
     test::TempDir dir;
-    // A file where the data directory should be: every attempt to save fails.
-    std::ofstream(dir / "blocked") << "not a directory";
+    test::FaultVfs vfs;
     Environment env;
-    App app({dir / "blocked" / "data", CITYBUS_CONTENT_DIR}, env, {});
+    App app({dir.path(), CITYBUS_CONTENT_DIR}, env, {});
     const auto& log = app.runtime().device().error_log();
-    EXPECT_TRUE(logged(log, "cannot create the directory"));
+    ASSERT_TRUE(log.empty()) << log.front();
+    EXPECT_EQ(app.runtime().notice(), "");
 
+    vfs.set(test::FaultVfs::Fault::full);
     app.store().set("coins", 25);
-    dynamic_cast<SqliteStore&>(app.store()).commit();
-    EXPECT_TRUE(logged(log, "cannot save 1 changed key")) << "the report after start-up is lost";
+    app.frame(0.02);
+    EXPECT_TRUE(logged(log, "cannot save")) << "the report after start-up is lost";
+    EXPECT_EQ(app.runtime().notice(), "progress cannot be saved: disk full");
     EXPECT_EQ(app.store().get("coins"), 25);
+
+    vfs.set(test::FaultVfs::Fault::none);
+    app.runtime().set_paused(true);
+    EXPECT_EQ(app.runtime().notice(), "");
 }
 
 }  // namespace

@@ -71,7 +71,14 @@ App::App(const AppPaths& paths, Environment& env, std::function<void(const std::
 
     RuntimeServices services;
     services.store = store_.get();
-    services.commit_store = [this] { store_->commit(); };
+    services.commit_store = [this] {
+        store_->commit();
+        show_save_trouble();
+    };
+    services.flush_store = [this] {
+        store_->flush();
+        show_save_trouble();
+    };
     runtime_ = std::make_unique<Runtime>(settings.scenes, services,
                                          [this](Runtime& rt, const std::string& name, int index) {
                                              return loader_->load(rt, name, index);
@@ -115,6 +122,7 @@ App::App(const AppPaths& paths, Environment& env, std::function<void(const std::
     });
     for (auto& m : store_log_) runtime_->device().log_error(m);
     store_log_.clear();
+    show_save_trouble();
     if (!consent_->file_error().empty()) runtime_->device().log_error(consent_->file_error());
     environment_changed();
 }
@@ -127,6 +135,10 @@ App::~App() {
     // Scenes first: their behaviours may still talk to the services as they go.
     runtime_.reset();
     reset_game_singletons();
+}
+
+void App::show_save_trouble() {
+    runtime_->set_notice("save", save_notice(store_->trouble()));
 }
 
 Store& App::store() {

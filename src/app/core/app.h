@@ -59,6 +59,8 @@ class App {
     SceneLoader& loader() { return *loader_; }
 
   private:
+    void show_save_trouble();
+
     Environment& env_;
     std::vector<std::string> store_log_;  // the store's reports before the runtime exists
     std::unique_ptr<SqliteStore> store_;
