@@ -9,7 +9,7 @@ namespace cb {
 Camera* EngineRenderSettings::main_camera() const {
     for (Scene* s : rt_.live_scenes())
         for (Camera* c : s->cameras())
-            if (c && c->enabled() && c->game_object().active_in_hierarchy() &&
+            if (c->enabled() && c->game_object().active_in_hierarchy() &&
                 c->game_object().compare_tag("MainCamera"))
                 return c;
     return nullptr;

@@ -250,7 +250,7 @@ void Scene::start_and_update() {
 
 void Scene::advance_animators(double dt) {
     for (auto* a : animators_)
-        if (a && a->is_active_and_enabled()) a->advance(dt);
+        if (a->is_active_and_enabled()) a->advance(dt);
 }
 
 void Scene::run_sequences() {
@@ -314,10 +314,10 @@ void Scene::flush_destroyed() {
     std::erase_if(roots_, is_done);
     for (auto& o : objects_)
         if (!is_done(o.get())) std::erase_if(o->children_, is_done);
-    std::erase_if(behaviours_, [&](Behaviour* b) { return !b || is_done(&b->game_object()); });
-    std::erase_if(animators_, [&](Animator* a) { return !a || is_done(&a->game_object()); });
-    std::erase_if(cameras_, [&](Camera* cam) { return !cam || is_done(&cam->game_object()); });
-    std::erase_if(audio_sources_, [&](AudioSource* a) { return !a || is_done(&a->game_object()); });
+    std::erase_if(behaviours_, [&](Behaviour* b) { return is_done(&b->game_object()); });
+    std::erase_if(animators_, [&](Animator* a) { return is_done(&a->game_object()); });
+    std::erase_if(cameras_, [&](Camera* cam) { return is_done(&cam->game_object()); });
+    std::erase_if(audio_sources_, [&](AudioSource* a) { return is_done(&a->game_object()); });
     std::erase_if(objects_, [&](const std::unique_ptr<GameObject>& o) { return is_done(o.get()); });
 }
 
@@ -330,10 +330,9 @@ void Scene::reindex(GameObject& root, Scene& to) {
                                [&](const auto& p) { return p.get() == o; });
         for (auto& c : o->components_) {
             if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
-                // The frame's loops may be walking this list: leave a hole, compact later.
-                std::replace(behaviours_.begin(), behaviours_.end(), b,
-                             static_cast<Behaviour*>(nullptr));
-                has_destroyed_ = true;
+                // The frame's passes walk running_, which knows how to go on after a change;
+                // the lists handed out lose the entry at once, so they never hold a hole.
+                std::erase(behaviours_, b);
                 if (b->in_running_) {
                     std::erase(running_, b);
                     b->in_running_ = false;
@@ -345,18 +344,15 @@ void Scene::reindex(GameObject& root, Scene& to) {
                 scheduler_->move_owner(*b, *to.scheduler_);
             }
             if (auto* a = dynamic_cast<Animator*>(c.get())) {
-                std::replace(animators_.begin(), animators_.end(), a,
-                             static_cast<Animator*>(nullptr));
+                std::erase(animators_, a);
                 to.animators_.push_back(a);
             }
             if (auto* cam = dynamic_cast<Camera*>(c.get())) {
-                std::replace(cameras_.begin(), cameras_.end(), cam, static_cast<Camera*>(nullptr));
+                std::erase(cameras_, cam);
                 to.cameras_.push_back(cam);
             }
             if (auto* src = dynamic_cast<AudioSource*>(c.get())) {
-                std::replace(audio_sources_.begin(), audio_sources_.end(), src,
-                             static_cast<AudioSource*>(nullptr));
-                has_destroyed_ = true;
+                std::erase(audio_sources_, src);
                 to.audio_sources_.push_back(src);
             }
             if (auto* col = dynamic_cast<Collider*>(c.get())) physics_->remove(*col);

@@ -10,10 +10,10 @@ namespace cb {
 
 namespace {
 
-constexpr const char* kPkLevelNames[gameplay::kLevels] = {
+constexpr const char* kPkLevelNames[kLevelsPerMode] = {
     "pk_level1", "pk_level2", "pk_level3", "pk_level4", "pk_level5",
     "pk_level6", "pk_level7", "pk_level8", "pk_level9", "pk_level10"};
-constexpr const char* kPrLevelNames[gameplay::kLevels] = {
+constexpr const char* kPrLevelNames[kLevelsPerMode] = {
     "pr_level1", "pr_level2", "pr_level3", "pr_level4", "pr_level5",
     "pr_level6", "pr_level7", "pr_level8", "pr_level9", "pr_level10"};
 constexpr const char* kTextureNames[4] = {"ftexture1", "ftexture2", "ftexture3", "ftexture4"};
@@ -38,7 +38,7 @@ struct PkLevelRow {
     float far_clip;  // used by Env::far_clip
 };
 
-constexpr PkLevelRow kPkLevels[gameplay::kLevels] = {
+constexpr PkLevelRow kPkLevels[kLevelsPerMode] = {
     {{Env::hide_m_env}, 1, 0},
     {{Env::hide_m_env, Env::show_new_env}, 2, 0},
     {{}, 0, 0},
@@ -54,7 +54,7 @@ constexpr PkLevelRow kPkLevels[gameplay::kLevels] = {
 };
 
 // Ground texture (1..4) of each parking level: the four repeat.
-constexpr int kPrTexture[gameplay::kLevels] = {1, 2, 3, 4, 1, 2, 3, 4, 1, 2};
+constexpr int kPrTexture[kLevelsPerMode] = {1, 2, 3, 4, 1, 2, 3, 4, 1, 2};
 
 // Relocation cubes: marker k (from 1) on pick-and-drop level 3, k + 6 everywhere else.
 constexpr std::string_view kCubeTags[6] = {"cube1", "cube2", "cube3", "cube4", "cube5", "cube6"};
@@ -75,7 +75,7 @@ constexpr int kParkingChances = 3;
 constexpr float kParkingTorque = 5000;
 
 bool in_levels(int n) {
-    return n >= 1 && n <= gameplay::kLevels;
+    return n >= 1 && n <= kLevelsPerMode;
 }
 
 }  // namespace
@@ -95,8 +95,8 @@ const gameplay::EnterRule gameplay::kEnterRules[] = {
 };
 
 void gameplay::fields(FieldVisitor& v) {
-    for (int i = 0; i < kLevels; ++i) v(kPkLevelNames[i], pk_level[i]);
-    for (int i = 0; i < kLevels; ++i) v(kPrLevelNames[i], pr_level[i]);
+    for (int i = 0; i < kLevelsPerMode; ++i) v(kPkLevelNames[i], pk_level[i]);
+    for (int i = 0; i < kLevelsPerMode; ++i) v(kPrLevelNames[i], pr_level[i]);
     v("m_env", m_env);
     v("new_env", new_env);
     v("car2", car2);
@@ -630,7 +630,7 @@ Sequence gameplay::loadpknxt() {
     co_await real_seconds(6);
     AdsManager::instance->hideAllAdmobBanners();
     co_await real_seconds(1);
-    if (mainmanu_shared::pk_levelno < kLevels) {
+    if (mainmanu_shared::pk_levelno < kLevelsPerMode) {
         ++mainmanu_shared::pk_levelno;
         ctx().scenes().load(ctx().scenes().active_index());
     } else {
@@ -642,7 +642,7 @@ Sequence gameplay::loadprnxt() {
     co_await real_seconds(6);
     AdsManager::instance->hideAllAdmobBanners();
     co_await real_seconds(1);
-    if (mainmanu_shared::pr_levelno < kLevels) {
+    if (mainmanu_shared::pr_levelno < kLevelsPerMode) {
         ++mainmanu_shared::pr_levelno;
         ctx().scenes().load(ctx().scenes().active_index());
     } else {

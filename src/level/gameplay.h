@@ -30,11 +30,9 @@ namespace cb {
 class gameplay : public Behaviour, public gameplay_shared {
   public:
     static constexpr const char* kTypeName = "gameplay";
-    static constexpr int kLevels = 10;
-
     // Set-up.
-    std::array<GameObject*, kLevels> pk_level{};  // pk_level1 .. pk_level10
-    std::array<GameObject*, kLevels> pr_level{};  // pr_level1 .. pr_level10
+    std::array<GameObject*, kLevelsPerMode> pk_level{};  // pk_level1 .. pk_level10
+    std::array<GameObject*, kLevelsPerMode> pr_level{};  // pr_level1 .. pr_level10
     GameObject* m_env = nullptr;
     GameObject* new_env = nullptr;
     GameObject* car2 = nullptr;

@@ -9,10 +9,10 @@ namespace cb {
 
 namespace {
 
-constexpr const char* kPkMarkerNames[spoin::kLevels] = {"pk_sp1", "pk_sp2", "pk_sp3", "pk_sp4",
+constexpr const char* kPkMarkerNames[kLevelsPerMode] = {"pk_sp1", "pk_sp2", "pk_sp3", "pk_sp4",
                                                         "pk_sp5", "pk_sp6", "pk_sp7", "pk_sp8",
                                                         "pk_sp9", "pk_sp10"};
-constexpr const char* kPrMarkerNames[spoin::kLevels] = {"pr_sp1", "pr_sp2", "pr_sp3", "pr_sp4",
+constexpr const char* kPrMarkerNames[kLevelsPerMode] = {"pr_sp1", "pr_sp2", "pr_sp3", "pr_sp4",
                                                         "pr_sp5", "pr_sp6", "pr_sp7", "pr_sp8",
                                                         "pr_sp9", "pr_sp10"};
 
@@ -20,7 +20,7 @@ constexpr const char* kPrMarkerNames[spoin::kLevels] = {"pr_sp1", "pr_sp2", "pr_
 // 4 and 6 gives way to the parking sky when the mode is parking.
 enum class Look { none, day, dim, evening };
 
-constexpr Look kPkLook[spoin::kLevels + 1] = {
+constexpr Look kPkLook[kLevelsPerMode + 1] = {
     Look::none,  // no pick-and-drop level
     Look::day,     Look::dim, Look::day, Look::evening, Look::dim,
     Look::evening, Look::day, Look::dim, Look::day,     Look::day,
@@ -36,7 +36,7 @@ constexpr Sky kParkingSky{2.3f, 2};
 constexpr Sky kEveningSky{2.3f, 3};
 
 bool in_levels(int n) {
-    return n >= 1 && n <= spoin::kLevels;
+    return n >= 1 && n <= kLevelsPerMode;
 }
 
 }  // namespace
@@ -44,8 +44,8 @@ bool in_levels(int n) {
 void spoin::fields(FieldVisitor& v) {
     v("skybox1", skybox1);
     v("myplayer", myplayer);
-    for (int i = 0; i < kLevels; ++i) v(kPkMarkerNames[i], pk_sp[i]);
-    for (int i = 0; i < kLevels; ++i) v(kPrMarkerNames[i], pr_sp[i]);
+    for (int i = 0; i < kLevelsPerMode; ++i) v(kPkMarkerNames[i], pk_sp[i]);
+    for (int i = 0; i < kLevelsPerMode; ++i) v(kPrMarkerNames[i], pr_sp[i]);
     v("city", city);
     v("mountains", mountains);
     v("trafic", trafic);
@@ -53,7 +53,7 @@ void spoin::fields(FieldVisitor& v) {
 
 void spoin::start() {
     const int pk = mainmanu_shared::pk_levelno;
-    const Look look = pk >= 0 && pk <= kLevels ? kPkLook[pk] : Look::none;
+    const Look look = pk >= 0 && pk <= kLevelsPerMode ? kPkLook[pk] : Look::none;
     const Sky* sky = nullptr;
     if (look == Look::day)
         sky = &kDaySky;

@@ -9,18 +9,17 @@
 
 #include "platform/assets.h"
 #include "platform/behaviour.h"
+#include "state/shared_state.h"
 
 namespace cb {
 
 class spoin : public Behaviour {
   public:
     static constexpr const char* kTypeName = "spoin";
-    static constexpr int kLevels = 10;
-
     std::vector<SkyMaterial*> skybox1;  // at least four, chosen by index
     GameObject* myplayer = nullptr;
-    std::array<GameObject*, kLevels> pk_sp{};  // pk_sp1 .. pk_sp10
-    std::array<GameObject*, kLevels> pr_sp{};  // pr_sp1 .. pr_sp10
+    std::array<GameObject*, kLevelsPerMode> pk_sp{};  // pk_sp1 .. pk_sp10
+    std::array<GameObject*, kLevelsPerMode> pr_sp{};  // pr_sp1 .. pr_sp10
     GameObject* city = nullptr;
     GameObject* mountains = nullptr;
     GameObject* trafic = nullptr;

@@ -3,12 +3,9 @@
 #include <algorithm>
 
 #include "platform/object.h"
+#include "state/shared_state.h"
 
 namespace cb {
-
-namespace {
-constexpr int kLevelsPerMode = 10;
-}  // namespace
 
 void hide_open_level_locks(const std::vector<GameObject*>& locks, int count) {
     int open = std::min(count, kLevelsPerMode);

@@ -16,6 +16,7 @@ constexpr const char* kBarrierNames[toool::kBarriers] = {"tool_ani1", "tool_ani2
 // four levels' plazas were placed crosswise.
 constexpr int kBarrierOfLevel[] = {0, 4, 1, 3, 2, 5, 6, 7, 8, 9, 0};
 constexpr int kLevelCount = static_cast<int>(std::size(kBarrierOfLevel));
+static_assert(kLevelCount == kLevelsPerMode + 1, "one barrier entry per level, and none for 0");
 
 }  // namespace
 

@@ -11,6 +11,9 @@
 
 namespace cb {
 
+// Levels of each mode (pick-and-drop, parking), numbered from 1.
+inline constexpr int kLevelsPerMode = 10;
+
 struct mainmanu_shared {
     static inline bool forsound = false;       // sound muted
     static inline int forbus = 0;              // bus shown in the showroom, 1..6

@@ -1,6 +1,7 @@
 // Hooks, their order, activation, and lifetimes, through scenes built in code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <utility>
@@ -8,6 +9,8 @@
 #include "engine/physics_world.h"
 #include "engine/scheduler.h"
 #include "fixture.h"
+#include "platform/animator.h"
+#include "platform/camera.h"
 
 namespace cb::test {
 namespace {
@@ -205,6 +208,56 @@ TEST_F(BehaviourTest, SceneLoadHappensAtFrameEndAndKeepsKeptObjects) {
     EXPECT_EQ(f.runtime->active_name(), "first");
 }
 
+// Keeps its object across loads in its next update, then lists the scene it came from.
+struct Keeper : Behaviour {
+    static constexpr const char* kTypeName = "Keeper";
+    std::vector<std::string>* seen = nullptr;
+    Scene* from = nullptr;
+    void update() override {
+        if (!seen) return;
+        ctx().scenes().keep_across_loads(game_object());
+        // What a script or a tool walks right after the move, before the frame ends.
+        for (Behaviour* b : from->behaviours()) seen->push_back(b ? b->type_name() : "null");
+        for (Camera* c : from->cameras())
+            if (!c) seen->push_back("null camera");
+        seen = nullptr;
+    }
+};
+
+// Keeping an object across loads moves its behaviours, animators and cameras to the kept
+// scene at once; what the engine hands out of either scene has no empty entry, in the frame of
+// the move included.
+TEST_F(BehaviourTest, KeepingAnObjectLeavesNoEmptyEntryInTheListsHandedOut) {
+    std::vector<std::string> seen;
+    SceneFixture f({{"first", [&](Scene& s) {
+                         add_probe(s, s.create_object("before"), "before");
+                         auto& k = s.create_object("kept");
+                         auto& keeper = s.add<Keeper>(k);
+                         keeper.seen = &seen;
+                         keeper.from = &s;
+                         s.add<Camera>(k);
+                         s.add<Animator>(k);
+                         add_probe(s, s.create_object("after"), "after");
+                     }}});
+    f.start();
+    f.frames(1);
+    auto no_null = [](const auto& list) {
+        return std::find(list.begin(), list.end(), nullptr) == list.end();
+    };
+    for (Scene* s : {&f.scene(), &f.runtime->kept()}) {
+        SCOPED_TRACE(s->name());
+        EXPECT_TRUE(no_null(s->behaviours()));
+        EXPECT_TRUE(no_null(s->cameras()));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"Probe", "Probe"}));
+    EXPECT_EQ(f.scene().behaviours().size(), 2u);
+    EXPECT_EQ(f.runtime->kept().cameras().size(), 1u);
+    // Both lists stay whole through the frame's end and later frames.
+    f.frames(2);
+    EXPECT_TRUE(no_null(f.scene().behaviours()));
+    EXPECT_EQ(f.scene().behaviours().size(), 2u);
+}
+
 // What a pass sees when a hook earlier in it shows, hides, switches or adds behaviours: the
 // same as a walk over every behaviour in load order, checking each when its turn comes.
 struct Stepper : Behaviour {
@@ -234,6 +287,9 @@ TEST_P(ChangesDuringAPass, AreSeenAsAWalkOverEveryBehaviourWouldSeeThem) {
     g_log.clear();
     Stepper* b = nullptr;
     SceneFixture f({{"main", [&](Scene& s) {
+                         auto& early = s.create_object("early");
+                         early.set_active(false);
+                         s.add<Stepper>(early).id = "early";
                          for (const char* id : {"a", "b", "c"}) {
                              auto& st = s.add<Stepper>(s.create_object(id));
                              st.id = id;
@@ -280,6 +336,11 @@ INSTANTIATE_TEST_SUITE_P(
                                    s.find("a")->set_active(true);
                                },
                                {"a.fixed", "b.fixed", "c.fixed"}},
+                      // Its turn in this pass is over; the list grew before the running one,
+                      // which must not run again.
+                      PassCase{"showing_an_earlier_hidden_one_waits_for_the_next_pass",
+                               [](Scene& s) { s.find("early")->set_active(true); },
+                               {"a.fixed", "b.fixed", "c.fixed", "early.start"}},
                       // Not in this pass; the frame's start pass, which comes after it, starts it.
                       PassCase{"adding_one_to_a_shown_object_waits_for_the_next_pass",
                                [](Scene& s) {

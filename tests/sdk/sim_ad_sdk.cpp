@@ -9,9 +9,9 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/temp_dir.h"
 #include "sdk/fake_time.h"
 #include "sdk/sim_consent.h"
-#include "sdk/temp_dir.h"
 
 namespace cb {
 namespace {

@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/temp_dir.h"
 #include "sdk/fake_time.h"
-#include "sdk/temp_dir.h"
 
 namespace cb {
 namespace {

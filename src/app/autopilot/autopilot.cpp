@@ -95,13 +95,14 @@ std::optional<std::vector<AutopilotLevel>> Autopilot::plan(std::string_view text
     std::vector<AutopilotLevel> out;
     if (text == "all") {
         for (bool parking : {false, true})
-            for (int n = 1; n <= 10; ++n) out.push_back({parking, n});
+            for (int n = 1; n <= kLevelsPerMode; ++n) out.push_back({parking, n});
         return out;
     }
     std::istringstream in{std::string(text)};
     std::string mode, extra;
     int n = 0;
-    if (!(in >> mode >> n) || (in >> extra) || (mode != "pk" && mode != "pr") || n < 1 || n > 10)
+    if (!(in >> mode >> n) || (in >> extra) || (mode != "pk" && mode != "pr") || n < 1 ||
+        n > kLevelsPerMode)
         return std::nullopt;
     out.push_back({mode == "pr", n});
     return out;

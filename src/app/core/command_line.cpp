@@ -2,6 +2,9 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <string>
+
+#include "state/shared_state.h"
 
 namespace cb {
 
@@ -83,8 +86,9 @@ std::variant<Options, std::string> parse_command_line(const std::vector<std::str
             if (mode == "pk" || mode == "pr") {
                 auto n = value("N");
                 int level = 0;
-                if (!n || !parse_int(*n, level) || level < 1 || level > 10)
-                    return "--autopilot " + mode + " needs a level number from 1 to 10";
+                if (!n || !parse_int(*n, level) || level < 1 || level > kLevelsPerMode)
+                    return "--autopilot " + mode + " needs a level number from 1 to " +
+                           std::to_string(kLevelsPerMode);
                 mode += " " + std::to_string(level);
             } else if (mode != "all") {
                 return "--autopilot needs pk N, pr N or all, not \"" + mode + "\"";
