@@ -10,6 +10,7 @@
 #include "engine/scheduler.h"
 #include "fixture.h"
 #include "platform/animator.h"
+#include "platform/audio.h"
 #include "platform/camera.h"
 
 namespace cb::test {
@@ -220,6 +221,8 @@ struct Keeper : Behaviour {
         for (Behaviour* b : from->behaviours()) seen->push_back(b ? b->type_name() : "null");
         for (Camera* c : from->cameras())
             if (!c) seen->push_back("null camera");
+        for (AudioSource* a : from->audio_sources())
+            if (!a) seen->push_back("null sound");
         seen = nullptr;
     }
 };
@@ -237,6 +240,7 @@ TEST_F(BehaviourTest, KeepingAnObjectLeavesNoEmptyEntryInTheListsHandedOut) {
                          keeper.from = &s;
                          s.add<Camera>(k);
                          s.add<Animator>(k);
+                         s.add<AudioSource>(k);
                          add_probe(s, s.create_object("after"), "after");
                      }}});
     f.start();
