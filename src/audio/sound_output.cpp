@@ -269,7 +269,8 @@ void SoundOutput::sync(Runtime& rt) {
     const double now = rt.time().time();
     const double dt = last_time_ < 0 ? 0 : now - last_time_;
     last_time_ = now;
-    const float master = rt.audio().master_volume();
+    // The sound toggle's master volume times the player's loudness setting.
+    const float master = rt.audio().master_volume() * rt.audio().player_volume();
 
     if (Camera* cam = rt.render().main_camera()) {
         const Transform& t = cam->transform();

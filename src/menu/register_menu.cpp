@@ -7,6 +7,7 @@
 #include "menu/picklevellockimg.h"
 #include "menu/reward.h"
 #include "menu/roratee.h"
+#include "menu/settings_panel.h"
 #include "platform/registry.h"
 
 namespace cb {
@@ -17,6 +18,7 @@ void register_menu(Registry& r) {
     r.add<parkinglevelockimg>();
     r.add<levellock>();
     r.add<reward>();
+    r.add<SettingsPanel>();
     r.add<CameraaaRotatee>();
     r.add<roratee>();
 }

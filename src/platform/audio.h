@@ -14,6 +14,9 @@ class Audio {
     virtual ~Audio() = default;
     virtual float master_volume() const = 0;
     virtual void set_master_volume(float volume) = 0;
+    // The player's own loudness (a setting), 0..1: what is heard is master x player.
+    virtual float player_volume() const = 0;
+    virtual void set_player_volume(float volume) = 0;
 };
 
 // Plays a clip. With play_on_enable it plays whenever its object is shown and stops when

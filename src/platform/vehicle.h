@@ -231,8 +231,9 @@ class OrbitPad : public Behaviour {
     void on_pointer_up(const PointerEvent& e) override;
     void on_disable() override;
     bool held() const { return held_; }
-    // Drag since the last call, canvas units.
+    // Drag since the last call, canvas units, times the player's camera sensitivity.
     Vec2 take_delta();
+    float sensitivity = 1;
 
   private:
     bool held_ = false;

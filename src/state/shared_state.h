@@ -55,6 +55,12 @@ inline constexpr const char* Controlmirror = "Controlmirror";
 inline constexpr const char* Controlcam = "Controlcam";
 inline constexpr const char* Controlleft = "Controlleft";
 inline constexpr const char* Controlright = "Controlright";
+// The player's settings (menu/settings_panel.h); 0, the default, is the game as it comes.
+inline constexpr const char* volume_down = "volume_down";
+inline constexpr const char* control_scheme = "control_scheme";
+inline constexpr const char* camera_sensitivity = "camera_sensitivity";
+inline constexpr const char* graphics_quality = "graphics_quality";
+inline constexpr const char* help_seen = "help_seen";
 // The in-level toggles, written to 0 at every level start.
 inline constexpr const char* control_toggles[6] = {Controled,  Controlhead, Controlmirror,
                                                    Controlcam, Controlleft, Controlright};

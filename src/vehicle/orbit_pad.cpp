@@ -22,7 +22,7 @@ void OrbitPad::on_disable() {
 }
 
 Vec2 OrbitPad::take_delta() {
-    Vec2 d = delta_;
+    Vec2 d = delta_ * sensitivity;
     delta_ = {};
     return d;
 }

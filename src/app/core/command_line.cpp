@@ -33,6 +33,8 @@ std::string usage_text() {
   --no-vsync            do not wait for the display's refresh (desktop)
   --screenshot FILE.png draw the game offscreen on the fixed clock (with --script, its
                         script; without, 10 s) and write the last frame as a PNG
+  --ui-report FILE      with --screenshot: also write what is on screen at the end
+                        (elements, banners, ads, in screen pixels) as JSON
   --help                this text
   --help-script         the scenario-script commands
 
@@ -109,10 +111,16 @@ std::variant<Options, std::string> parse_command_line(const std::vector<std::str
             auto v = value("FILE");
             if (!v || v->empty()) return "--screenshot needs a file to write the PNG to";
             o.screenshot = *v;
+        } else if (a == "--ui-report") {
+            auto v = value("FILE");
+            if (!v || v->empty()) return "--ui-report needs a file to write the report to";
+            o.ui_report = *v;
         } else {
             return "unknown option \"" + a + "\" (see citybus --help)";
         }
     }
+    if (o.ui_report && !o.screenshot)
+        return "--ui-report goes with --screenshot (a script can write one with ui-report FILE)";
     if (o.screenshot && o.headless)
         return "--screenshot draws with the desktop front-end; leave out --headless";
     // A script drives the game without a player: it runs headless, or offscreen for a screenshot.

@@ -27,6 +27,8 @@ struct Options {
     // Runs the desktop front-end offscreen on the fixed clock (like --headless, with the
     // script if one is given) and writes what is on screen at the end as a PNG.
     std::optional<std::filesystem::path> screenshot;
+    // With --screenshot: also writes what is on screen at the end as a UI report (JSON).
+    std::optional<std::filesystem::path> ui_report;
 };
 
 // The options, or a message saying what is wrong with the command line.

@@ -7,6 +7,7 @@
 #include "app/core/app.h"
 #include "app/core/field_access.h"
 #include "app/core/loop.h"
+#include "app/core/ui_report.h"
 #include "engine/runtime.h"
 #include "platform/assets.h"
 #include "platform/behaviour.h"
@@ -113,6 +114,11 @@ Task ScriptRunner::execute(const ScriptCommand& c) {
     } else if (cmd == "log") {
         for (const auto& e : require_app("log").runtime().device().error_log())
             out_ << "log: " << e << '\n';
+    } else if (cmd == "ui-report") {
+        App& app = require_app("report");
+        std::string error;
+        if (!write_ui_report(app, app.runtime().input_state().screen, w[1], error))
+            fail("ui-report: " + error);
     } else if (cmd == "restart") {
         loop_.restart();
     } else if (cmd == "pinch") {

@@ -18,6 +18,7 @@
 #include "app/core/app.h"
 #include "app/core/data_dir.h"
 #include "app/core/loop.h"
+#include "app/core/ui_report.h"
 #include "app/hosts/desktop/desktop_events.h"
 #include "app/hosts/desktop/desktop_input.h"
 #include "app/hosts/desktop/desktop_minimap.h"
@@ -349,6 +350,8 @@ int run_screenshot(const Options& o, const std::vector<ScriptCommand>* script, s
         glFinish();
         written =
             render::write_png(*o.screenshot, render::read_pixels(target.id(), w, h), write_error);
+        if (written && o.ui_report)
+            written = write_ui_report(app, screen_px, *o.ui_report, write_error);
     };
     int status = script ? host.run(*script) : host.run_until_quit(kScreenshotSeconds);
     current = nullptr;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "app/core/screen_layout.h"
 #include "platform/math.h"
 #include "platform/ui.h"
 
@@ -28,7 +29,7 @@ class UiBatch;
 
 class DesktopOverlay {
   public:
-    static constexpr double kAdSeconds = 5.0;
+    static constexpr double kAdSeconds = OverlayLayout::kAdSeconds;
 
     DesktopOverlay(SimAdSdk& ads, SimConsent& consent) : ads_(ads), consent_(consent) {}
 
@@ -42,13 +43,7 @@ class DesktopOverlay {
     void draw(render::UiBatch& out, const render::Font& font, Vec2 screen) const;
 
     // Where things are, for drawing, hit-testing and tests.
-    struct Layout {
-        std::optional<Rect2> dialog, accept, decline;  // consent form
-        std::optional<Rect2> ad_card, ad_close;        // full-screen ad
-        bool ad_closable = false;
-        bool ad_rewarded = false;
-        double ad_seconds_left = 0;
-    };
+    using Layout = OverlayLayout;
     Layout layout(Vec2 screen) const;
     // The rectangles of the banners on screen, in the SDK's creation order.
     std::vector<Rect2> banner_rects(Vec2 screen) const;
@@ -62,9 +57,5 @@ class DesktopOverlay {
     SimConsent& consent_;
     Target pressed_ = Target::none;
 };
-
-// Pixels per density-independent pixel of the simulated phone: the game canvases' unit (1 at
-// 720 pixels high, less on a screen narrower than 960 units).
-float pixels_per_dp(Vec2 screen);
 
 }  // namespace cb

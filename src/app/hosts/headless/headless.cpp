@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "app/core/data_dir.h"
+#include "app/core/screen_layout.h"
 #include "engine/runtime.h"
 #include "engine/scene_loader.h"
 
@@ -13,7 +14,12 @@ Headless::Headless(const Options& options, std::ostream& out, std::ostream& err)
       out_(out),
       err_(err),
       loop_(*this, prepare_app_paths(options)),
-      script_(loop_, options.fps, out) {}
+      script_(loop_, options.fps, out) {
+    // Full-width banners are as wide as the window, in the canvases' units, as on a phone.
+    const Vec2 screen{static_cast<float>(options.window_width),
+                      static_cast<float>(options.window_height)};
+    loop_.environment().ads.screen_width_dp = static_cast<int>(screen.x / pixels_per_dp(screen));
+}
 
 Headless::~Headless() = default;
 
