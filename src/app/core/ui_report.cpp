@@ -112,9 +112,11 @@ std::vector<UiReportEntry> ui_report(App& app, Vec2 screen) {
             if (!hidden) out.push_back(shown[i].entry);
         }
     }
+    // A full-screen ad or the consent form lies over the banners too and takes every tap.
     int n = 0;
-    for (const Rect2& b : banner_rects(app.ad_sdk(), screen))
-        out.push_back({"Ads/banner" + std::to_string(n++), "banner", b, true});
+    if (!blocked)
+        for (const Rect2& b : banner_rects(app.ad_sdk(), screen))
+            out.push_back({"Ads/banner" + std::to_string(n++), "banner", b, true});
     if (overlay.ad_card) {
         out.push_back({"Ads/full_screen", "image", {{0, 0}, screen}, false});
         out.push_back({"Ads/full_screen/card", "image", *overlay.ad_card, false});
