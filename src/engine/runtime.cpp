@@ -123,7 +123,7 @@ void Runtime::pointer_up(int id, Vec2 at) {
 
 void Runtime::dispatch_input() {
     // In the background (or behind a full-screen ad) the game gets no input.
-    if (paused_) {
+    if (pause_.paused()) {
         pointer_queue_.clear();
         return;
     }
@@ -151,7 +151,7 @@ void Runtime::frame(double real_dt) {
     time_.begin_frame(real_dt);
     // 1. SDK callbacks, input.
     if (services_.pump) services_.pump();
-    if (paused_) {
+    if (pause_.paused()) {
         pointer_queue_.clear();
         return;
     }
@@ -186,9 +186,9 @@ void Runtime::frame(double real_dt) {
     if (services_.commit_store) services_.commit_store();
 }
 
-void Runtime::set_paused(bool paused) {
-    if (paused == paused_) return;
-    paused_ = paused;
+void Runtime::set_pause_reason(PauseReason reason, bool holds) {
+    if (!pause_.set(reason, holds)) return;
+    const bool paused = pause_.paused();
     emit(paused ? "app pause" : "app resume");
     if (paused) flush_store();
     for (Scene* s : live_scenes()) s->application_pause(paused);

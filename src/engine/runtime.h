@@ -29,6 +29,7 @@
 #include "engine/engine_time.h"
 #include "engine/event_system.h"
 #include "engine/input_state.h"
+#include "engine/pause.h"
 #include "engine/scene.h"
 #include "platform/context.h"
 #include "platform/scenes.h"
@@ -82,10 +83,14 @@ class Runtime final : public Context, public Scenes {
     // Loads the first scene of the build.
     void start();
     void frame(double real_dt);
-    // The app goes to the background (true) or returns (false): behaviours hear of it and
-    // the store commits at once. While paused, frames advance real time only.
-    void set_paused(bool paused);
-    bool paused() const { return paused_; }
+    // One reason to pause is set or cleared by its source (engine/pause.h). When the app's
+    // paused state changes, behaviours hear of it and the store commits at once. While
+    // paused, frames advance real time only and input is dropped.
+    void set_pause_reason(PauseReason reason, bool holds);
+    // The background reason: the app goes to the background (true) or returns (false).
+    void set_paused(bool background) { set_pause_reason(PauseReason::background, background); }
+    bool paused() const { return pause_.paused(); }
+    const Pause& pause() const { return pause_; }
     // Quits: the store commits at once.
     void shutdown();
     bool quit_requested() const { return device_.quit_requested(); }
@@ -141,7 +146,7 @@ class Runtime final : public Context, public Scenes {
     std::vector<Scene*> live_;  // kept in step with scene_ and kept_, not rebuilt every call
     std::string pending_;
     bool has_pending_ = false;
-    bool paused_ = false;
+    Pause pause_;
     double fixed_accumulator_ = 0;
     struct PointerInput {
         enum class Kind { down, move, up } kind;

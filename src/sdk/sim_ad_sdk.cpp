@@ -173,7 +173,10 @@ class SimAdCore : public std::enable_shared_from_this<SimAdCore> {
     void destroy_full_screen(const std::shared_ptr<FullScreenState>& s) {
         record(op(s->format, "destroy"), s->unit, "", s->personalised);
         s->destroyed = true;
-        if (current && current->state == s) current.reset();
+        if (current && current->state == s) {
+            current.reset();
+            ++destroyed_on_screen;
+        }
     }
 
     const Time& time;
@@ -182,6 +185,7 @@ class SimAdCore : public std::enable_shared_from_this<SimAdCore> {
     EventQueue queue;
     std::vector<SimAdRecord> records;
     std::function<void(const SimAdRecord&)> listener;
+    int destroyed_on_screen = 0;
 
     // Live banner views by id; a view removes itself when deleted, so queued events look
     // their target up here instead of holding a pointer.
@@ -436,6 +440,10 @@ std::optional<SimFullScreenOnScreen> SimAdSdk::current_full_screen() const {
                                  cur->state->format == AdFormat::rewarded ||
                                      cur->state->format == AdFormat::rewarded_interstitial,
                                  cur->state->personalised};
+}
+
+int SimAdSdk::destroyed_on_screen() const {
+    return core_->destroyed_on_screen;
 }
 
 const std::vector<SimAdRecord>& SimAdSdk::records() const {

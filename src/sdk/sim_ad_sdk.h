@@ -121,6 +121,10 @@ class SimAdSdk final : public AdSdk {
     std::vector<SimBannerOnScreen> visible_banners() const;
     std::optional<SimFullScreenOnScreen> current_full_screen() const;
 
+    // Full-screen ads destroyed while on screen: a fault of the game (the player still sees
+    // an ad that no callback will ever close), which the soak tests check never happens.
+    int destroyed_on_screen() const;
+
     const std::vector<SimAdRecord>& records() const;
     void clear_records();
     // Called with every record as it is made (the trace).

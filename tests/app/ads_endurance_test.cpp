@@ -1,6 +1,7 @@
 // Half an hour of game time pressing the coin offers of the menu and of a level while the
-// simulated network misbehaves: no panel stays stuck, a reward is paid once per watched
-// video and never otherwise, and nothing crashes (the sanitizer build runs this too).
+// simulated network misbehaves and the player leaves and comes back while ads are up: no
+// panel stays stuck, a reward is paid once per watched video and never otherwise, no ad on
+// screen is destroyed, and nothing crashes (the sanitizer build runs this too).
 #include <gtest/gtest.h>
 
 #include <random>
@@ -33,6 +34,15 @@ int offer_rounds(Headless& game, Line& line, std::mt19937& rng, const std::strin
         line("press " + owner + ".reward_coins");
         line("wait 2.1");
         auto shown = game.app()->ad_sdk().current_full_screen();
+        // The player leaves and comes back while the ad is up: the ad is still there.
+        if (shown && chance(30)) {
+            line("app pause");
+            line("wait " + std::to_string(rng() % 3));
+            line("app resume");
+            line("wait 1");
+            shown = game.app()->ad_sdk().current_full_screen();
+            EXPECT_TRUE(shown) << "the ad went while the app was in the background";
+        }
         if (shown) {
             bool pays = shown->rewarded && chance(60);
             line(pays ? "ads watch" : "ads close");
@@ -70,6 +80,8 @@ TEST(AdsEndurance, CoinOffersOfTheMenuAndALevelUnderNetworkFaults) {
     auto line = [&](const std::string& l) {
         int status = game.run_line(l);
         ASSERT_EQ(status, 0) << l << "\n" << err.str();
+        // No ad on screen is ever destroyed: the player would see it with nothing to close it.
+        ASSERT_EQ(game.app()->ad_sdk().destroyed_on_screen(), 0) << "after " << l;
     };
     line("consent accept");
     line("wait 7.1");

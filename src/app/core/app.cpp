@@ -156,12 +156,10 @@ void App::start() {
 
 void App::frame(double real_dt) {
     if (!started_) start();
-    // On a phone a full-screen ad sends the game to the background until it closes.
-    bool covered = ad_sdk_->current_full_screen().has_value();
-    if (covered != covered_by_ad_) {
-        covered_by_ad_ = covered;
-        runtime_->set_paused(covered);
-    }
+    // A full-screen ad pauses the game until it closes: one reason of the pause, beside
+    // the background and the window's focus (engine/pause.h).
+    runtime_->set_pause_reason(PauseReason::full_screen_ad,
+                               ad_sdk_->current_full_screen().has_value());
     runtime_->frame(real_dt);
 }
 

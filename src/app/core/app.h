@@ -71,7 +71,6 @@ class App {
     std::unique_ptr<Runtime> runtime_;
     bool started_ = false;
     std::vector<std::string> scenes_;  // the build list
-    bool covered_by_ad_ = false;
 };
 
 }  // namespace cb

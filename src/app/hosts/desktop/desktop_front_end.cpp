@@ -174,11 +174,9 @@ class DesktopHost final : public Host {
         App* app = loop.app();
         if (!app) return;
         Runtime& rt = app->runtime();
-        // The window in the background is the app in the background; a full-screen ad
-        // covering the game pauses it as well (App does that).
-        bool want_paused = !events_.focused() || events_.minimized() ||
-                           app->ad_sdk().current_full_screen().has_value();
-        if (rt.paused() != want_paused) rt.set_paused(want_paused);
+        // The window's reasons to pause; a full-screen ad is App's (engine/pause.h).
+        rt.set_pause_reason(PauseReason::focus_lost, !events_.focused());
+        rt.set_pause_reason(PauseReason::minimised, events_.minimized());
         sound_->sync(rt);
         opener_.reap();
         if (events_.minimized()) return;
