@@ -1,0 +1,88 @@
+// The browser host: the one frame loop (Loop) stepped from the page's animation frames
+// (emscripten_set_main_loop), drawing with the desktop's renderer on WebGL 2 and overlay.
+//
+// - The clock is real time; a frame after the page comes back from the background does not
+//   count the time it was away.
+// - Input comes from the page (web_input.h); the ad and consent overlay takes its presses
+//   first. Esc goes back as on the desktop, H holds the horn.
+// - The page hidden (visibilitychange, pagehide) is the app in the background: the game
+//   pauses, held pointers go up and the save is flushed; a full-screen ad pauses it as well.
+// - After each step whose commit changed the save's files, the save directory is flushed to
+//   IndexedDB (web_page.h).
+// - With ?script=NAME.cbs the script runs on the headless clock (1/60 s a step), several
+//   steps per animation frame and drawing a few times a second, and the title says how it
+//   ended (the QA contract in web/page.js).
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/core/host.h"
+#include "app/core/loop.h"
+#include "app/hosts/desktop/desktop_overlay.h"
+#include "app/hosts/web/web_input.h"
+#include "app/hosts/web/web_page.h"
+#include "app/script/script.h"
+#include "app/script/script_runner.h"
+
+namespace cb {
+
+namespace render {
+class Renderer;
+}
+
+class WebHost final : public Host {
+  public:
+    static constexpr const char* kDataDir = "/save";
+
+    explicit WebHost(web::PageStart page);
+    ~WebHost() override;
+
+    // The app, the renderer and the script; false (with the page's message shown) when the
+    // game cannot run.
+    bool prepare();
+    // One animation frame of the page.
+    void animation_frame();
+    // The page went to the background (hidden, or being left) or came back.
+    void set_background(bool background);
+
+    Loop& loop() { return *loop_; }
+
+    // Host
+    double frame_seconds() override;
+    Next pump(Loop& loop) override;
+    void present(Loop& loop) override;
+    void app_started(App& app) override;
+    void scene_loaded(App& app) override;
+    void trace(const std::string& line) override;
+    void open_url(const std::string& url) override;
+    void haptic(HapticPulse pulse, float strength) override;
+
+  private:
+    void fit_canvas();
+    void keys(Runtime& rt);
+    void flush_if_saved();
+    void end(const std::string& title);
+
+    web::PageStart page_;
+    std::unique_ptr<Loop> loop_;
+    std::unique_ptr<render::Renderer> renderer_;
+    std::unique_ptr<DesktopOverlay> overlay_;
+    WebInput input_;
+    std::optional<std::vector<ScriptCommand>> commands_;
+    std::unique_ptr<ScriptRunner> script_;
+    int width_ = 1280, height_ = 720;
+    double last_ = 0;
+    double last_draw_ = -1;
+    bool background_ = false;
+    bool drawn_ = false;
+    bool ended_ = false;
+    std::vector<int> overlay_pointers_;
+    std::optional<Vec2> horn_at_;
+    std::vector<std::pair<std::filesystem::path, std::string>> save_state_;
+};
+
+}  // namespace cb
