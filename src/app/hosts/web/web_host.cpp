@@ -209,6 +209,16 @@ void WebHost::keys(Runtime& rt) {
 
 Host::Next WebHost::pump(Loop& loop) {
     App* app = loop.app();
+    // A script is the input, as with --script: what it sets holds until it sets it again.
+    if (script_) {
+        input_.take_pointer_events();
+        input_.take_key_presses();
+        input_.take_key_releases();
+        if (app)
+            app->runtime().input_state().screen = {static_cast<float>(width_),
+                                                   static_cast<float>(height_)};
+        return script_->advance() ? Next::frame : Next::stop;
+    }
     if (app) {
         Runtime& rt = app->runtime();
         const Vec2 screen{static_cast<float>(width_), static_cast<float>(height_)};
@@ -234,7 +244,6 @@ Host::Next WebHost::pump(Loop& loop) {
         in.screen = screen;
         loop.environment().ads.screen_width_dp = static_cast<int>(screen.x / pixels_per_dp(screen));
     }
-    if (script_) return script_->advance() ? Next::frame : Next::stop;
     return app ? Next::frame : Next::stop;
 }
 

@@ -9,9 +9,9 @@
 //   pauses, held pointers go up and the save is flushed; a full-screen ad pauses it as well.
 // - After each step whose commit changed the save's files, the save directory is flushed to
 //   IndexedDB (web_page.h).
-// - With ?script=NAME.cbs the script runs on the headless clock (1/60 s a step), several
-//   steps per animation frame and drawing a few times a second, and the title says how it
-//   ended (the QA contract in web/page.js).
+// - With ?script=NAME.cbs the script is the input (the page's events are dropped) and runs on
+//   the headless clock (1/60 s a step), several steps per animation frame, drawn a few times
+//   a second; the title says how it ended (the QA contract in web/page.js).
 #pragma once
 
 #include <filesystem>

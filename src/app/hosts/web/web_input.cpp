@@ -107,10 +107,12 @@ EM_BOOL on_motion(int, const EmscriptenDeviceMotionEvent* e, void* self) {
     return EM_FALSE;
 }
 
+// The page's JavaScript, as written (clang-format would break its operators).
+// clang-format off
 EM_JS(int, screen_angle, (), {
-    if (screen.orientation&& typeof screen.orientation.angle == = "number")
+    if (screen.orientation && typeof screen.orientation.angle === "number")
         return screen.orientation.angle;
-    return typeof window.orientation == = "number" ? window.orientation : 0;
+    return typeof window.orientation === "number" ? window.orientation : 0;
 });
 
 EM_JS(void, js_rumble, (int ms, double strong, double weak), {
@@ -123,6 +125,7 @@ EM_JS(void, js_rumble, (int ms, double strong, double weak), {
                 .catch(function(){});
     }
 });
+// clang-format on
 
 }  // namespace
 

@@ -9,10 +9,12 @@ namespace cb::web {
 
 namespace {
 
+// The page's JavaScript, as written (clang-format would break its operators).
+// clang-format off
 // Strings from the page come back as malloc'd UTF-8 (null when absent).
 EM_JS(char*, page_string, (const char* name), {
     var v = window.citybus ? window.citybus[UTF8ToString(name)] : null;
-    if (v == = null || v == = undefined) return 0;
+    if (v === null || v === undefined) return 0;
     var s = String(v);
     var n = lengthBytesUTF8(s) + 1;
     var p = _malloc(n);
@@ -49,7 +51,7 @@ EM_JS(void, js_title_after_flush, (const char* text), {
 
 EM_JS(void, js_flush, (), {
     var c = window.citybus;
-    if (c.storage == = "refused") return;
+    if (c.storage === "refused") return;
     if (c.flushing) {
         c.flushAgain = true;
         return;
@@ -57,12 +59,12 @@ EM_JS(void, js_flush, (), {
     c.flushing = true;
     var done = function(err) {
         if (err) {
-            var full = err.name == = "QuotaExceededError" || err.code == = 22;
+            var full = err.name === "QuotaExceededError" || err.code === 22;
             c.storage = full ? "full" : "failing";
             c.notice("Progress cannot be saved: " +
                      (full ? "the browser storage is full." : "the browser refused to store it."));
             console.error("citybus: the save could not be stored:", err);
-        } else if (c.storage != = "ok") {
+        } else if (c.storage !== "ok") {
             c.storage = "ok";
             c.notice("");
         }
@@ -79,7 +81,7 @@ EM_JS(void, js_flush, (), {
 EM_JS(int, js_open, (const char* url), {
     var u = UTF8ToString(url);
     var scheme = u.slice(0, u.indexOf(":") + 1).toLowerCase();
-    if (scheme != = "http:" && scheme != = "https:") return 0;
+    if (scheme !== "http:" && scheme !== "https:") return 0;
     window.open(u, "_blank", "noopener,noreferrer");
     return 1;
 });
@@ -93,6 +95,7 @@ EM_JS(void, js_canvas_size, (double* w, double* h), {
     HEAPF64[w >> 3] = r.width;
     HEAPF64[h >> 3] = r.height;
 });
+// clang-format on
 
 }  // namespace
 
