@@ -35,6 +35,8 @@ def _materials_used(objects, out):
         for c in o.get("components", []):
             if c.get("type") == "Mesh":
                 out.add(c["material"])
+                if c.get("model"):
+                    out.add(c["model"])
             if c.get("type") in ("Animator", "AudioSource"):
                 out.add(c["clip"])
         _materials_used(o.get("children", []), out)
@@ -60,6 +62,12 @@ def main(argv):
         print(f"citygen: {e}", file=sys.stderr)
         return 2
     city_objects = city.build(handmade)
+    if not args.check:
+        # The blocks' faces are models of their own, listed in the asset table with the rest.
+        city.BLOCKS.write()
+        sys.path.insert(0, os.path.join(ROOT, "tools", "models"))
+        import scene_parts
+        scene_parts.write_asset_table()
 
     with open(ASSETS, encoding="utf-8") as f:
         assets = json.load(f)

@@ -14,9 +14,11 @@ import random
 
 from . import world as W
 from .geometry import V, Path, from_yaw
-from .scene import obj, mesh, box_collider, solid_box
+from .scene import obj, mesh, model, box_collider, solid_box
+from . import facades as F
 
 ROAD_THICK = 0.3
+BLOCKS = F.Blocks()   # the buildings' faces, one model per block
 
 
 def _y_road(thick=ROAD_THICK):
@@ -56,7 +58,7 @@ def _street_between(name, f):
 
 def _junction(name, p):
     kids = [solid_box("surface", (0, _y_road(), 0), (2 * W.ROAD_HALF, ROAD_THICK, 2 * W.ROAD_HALF),
-                      "city_asphalt", shadows=False)]
+                      "city_asphalt_square", shadows=False)]
     # Zebra crossings on the four sides.
     for k, yaw in enumerate((0, 90, 180, 270)):
         d = from_yaw(yaw)
@@ -118,15 +120,12 @@ def _frontage(rng, length):
     return lots
 
 
-def _building(name, rng, cx, cz, sx, sz, tall):
+def _building(name, rng, cx, cz, sx, sz, tall, faces, block):
+    """A building's collider; its faces go into the block's model."""
     h = round(rng.uniform(10, 22) + tall * rng.uniform(0, 45), 1)
     fac = rng.choice(FACADES)
-    roof = obj("roof", pos=(0, 0.5 + 0.3 / h, 0), scale=(0.94, 0.6 / h, 0.94),
-               components=[mesh("city_roof", shadows=False)])
-    band = obj("windows", pos=(0, 0, 0), scale=(1.004, 0.85, 1.004),
-               components=[mesh("city_windows")])
-    return obj(name, pos=(cx, h / 2, cz), scale=(sx, h, sz),
-               components=[mesh(fac), box_collider()], children=[band, roof])
+    F.add_building(faces, F.detail_rng(f"{block}/{name}"), cx, cz, sx, sz, h, FACADES.index(fac), tall)
+    return obj(name, pos=(cx, h / 2, cz), scale=(sx, h, sz), components=[box_collider()])
 
 
 def city():
@@ -140,6 +139,7 @@ def city():
         tall = max(0.0, 1 - (V((x0 + x1) / 2, (z0 + z1) / 2) - centre).length() / 450)
         depth_max = 26.0
         members = []
+        faces = BLOCKS.mesh(name)
         # South and north rows run the block's full width; west and east rows fill between.
         for side in ("s", "n", "w", "e"):
             if side in "sn":
@@ -159,7 +159,8 @@ def city():
                 corners = [V(cx - sx / 2, cz - sz / 2), V(cx + sx / 2, cz + sz / 2)]
                 if any(W.in_zones(p, zones, 2) for p in corners):
                     continue
-                members.append(_building(f"{side}{i}", rng, cx, cz, sx, sz, tall))
+                members.append(_building(f"{side}{i}", rng, cx, cz, sx, sz, tall, faces, name))
+        members.append(obj("faces", components=[model(f"city_block_{name}", "city_facades")]))
         kids.append(obj(f"block_{name}", children=members))
     # The tunnel mouths at the railway's ends: hills the track runs into.
     hills = []
@@ -231,6 +232,10 @@ def _lamp(name, p, head_material, yaw):
                components=[mesh("city_lamp_post", shape="cylinder")])
     head = obj(f"{name}_head", pos=(p.x, 7.05, p.z), rot=(0, yaw, 0), scale=(0.6, 0.25, 1.4),
                components=[mesh(head_material, shadows=False)])
+    if head_material == "city_lamp_on":
+        # The pool of light on the road under the lamp, by night.
+        head["components"].append({"type": "Light", "kind": "point", "color": [1, 0.82, 0.55, 1],
+                                   "intensity": 1.4, "range": 16, "at_night": True})
     return [post, head]
 
 
@@ -274,10 +279,20 @@ def new_env():
 CAR_PAINTS = [f"city_car{i}" for i in range(1, 7)]
 
 
+CAR_KINDS = ["hatch", "saloon", "van", "hatch", "saloon", "taxi"]
+_cars_made = [0]
+
+
 def _car_parts(rng, paint=None):
+    """A car's paint and trim models. The kind comes from a count, not from `rng`, so the
+    places the city draws from it stay as they are."""
     paint = paint or rng.choice(CAR_PAINTS)
-    return [obj("body", pos=(0, 0.62, 0), scale=(1.8, 0.8, 4.2), components=[mesh(paint)]),
-            obj("cabin", pos=(0, 1.3, -0.2), scale=(1.6, 0.6, 2.2), components=[mesh("city_glass")])]
+    kind = CAR_KINDS[_cars_made[0] % len(CAR_KINDS)]
+    _cars_made[0] += 1
+    if kind == "taxi":
+        paint = "city_car4"
+    return [obj("body", components=[model(f"car_{kind}_paint", paint)]),
+            obj("trim", components=[model(f"car_{kind}_trim", "vehicle_trim")])]
 
 
 PARKED_STREETS = ["B1-C1", "B3-C3", "C4-D4", "E5-F5", "F4-F5", "C1-D1", "B5-C5", "E4-E5",
@@ -487,8 +502,21 @@ def parking_m(handmade):
     return obj("parking_m", children=handmade + kids)
 
 
+def street_furniture():
+    """Benches, bins and bollards along the sidewalks, in every level."""
+    kids = []
+    for i, (street, s, sign, p) in enumerate(_sidewalk_spots(55, 8, W.ROAD_HALF + W.SIDEWALK - 1.0)):
+        f = W.Frame(*street.split("-"))
+        yaw = (f.yaw + (90 if sign > 0 else -90)) % 360
+        kind = ("street_bench", "street_bin", "street_bollard")[i % 3]
+        kids.append(obj(f"f{i}", pos=(p.x, 0.12, p.z), rot=(0, yaw, 0),
+                        components=[model(kind, "vehicle_trim")]))
+    return obj("street_furniture", children=kids)
+
+
 def build(handmade):
     # Level 1's hand-made traffic comes first: scripts count behaviours in scene order.
+    _cars_made[0] = 0
     return [floor_cube(), roads(), city(), mountains(), m_env(), new_env(), car2(),
             trafic(handmade["trafic"]), motor_cars(), motor_cars2(), road_toll(handmade["road_toll"]),
-            rumble(), parking_m(handmade["parking_m"])]
+            rumble(), parking_m(handmade["parking_m"]), street_furniture()]

@@ -20,7 +20,7 @@ from dataclasses import dataclass, field
 from . import world as W
 from .city import lot_point
 from .geometry import V, Path, PathError, Arc, rect_corners, point_polygon_distance
-from .scene import obj, mesh, box_collider, solid_box, volume
+from .scene import obj, mesh, model, box_collider, solid_box, volume
 
 
 class LevelError(ValueError):
@@ -349,11 +349,9 @@ def _shelter(line, s):
     p, d = _pose(line, s)
     side = W.ROAD_HALF + 2.2 - W.INNER_LANE if line.street_frames else ROAD_HALF_OWN + 2.2 - LANE_OWN
     c = p + d.right() * side
-    parts = [obj("roof", pos=(0, 2.7, 0), scale=(1.8, 0.12, 5), components=[mesh("city_shelter")]),
-             obj("back", pos=(0.8, 1.35, 0), scale=(0.1, 2.6, 5), components=[mesh("city_glass")]),
-             obj("bench", pos=(0.4, 0.45, 0), scale=(0.6, 0.1, 3.5), components=[mesh("city_trunk")]),
-             obj("sign", pos=(-0.8, 2.2, 3), scale=(0.1, 0.9, 0.9), components=[mesh("city_stop_sign")]),
-             obj("pole", pos=(-0.8, 1.2, 3), scale=(0.1, 2.4, 0.1), components=[mesh("city_lamp_post")])]
+    parts = [obj("frame", components=[model("stop_shelter", "vehicle_trim")]),
+             obj("back", pos=(0.8, 1.4, 0), scale=(0.04, 2.5, 4.7),
+                 components=[mesh("city_glass", shadows=False)])]
     if not line.street_frames:
         parts.append(obj("platform", pos=(0, 0.15, 0), scale=(4, 0.3, 14), components=[mesh("city_sidewalk")]))
     return obj("shelter", pos=(c.x, W.ROAD_TOP, c.z), rot=(0, d.yaw(), 0), children=parts)
@@ -543,6 +541,7 @@ def _guards(plan, line, where):
 # ---- parking containers
 
 PARKED_BUS_MATERIALS = ["city_bus_parked1", "city_bus_parked2", "city_bus_parked3"]
+PARKED_BUS_KINDS = ["city", "coach", "electric", "retro"]
 
 
 def _bus_rect(line, s):
@@ -589,11 +588,17 @@ def pr_container(plan, where):
     parked_rects = []
     for k, lat in enumerate((-pitch, pitch)):
         q = p_end + d_end * (W.BUS_AHEAD_OF_AXLE - W.BUS_BEHIND_AXLE) / 2 + r_end * lat
+        kind = PARKED_BUS_KINDS[(plan.number + k) % len(PARKED_BUS_KINDS)]
+        look = [obj("body", pos=(0, -1.75, 0),
+                    components=[model(f"bus_{kind}_body", PARKED_BUS_MATERIALS[(plan.number + k) % 3])]),
+                obj("trim", pos=(0, -1.75, 0), components=[model(f"bus_{kind}_trim", "bus_trim")]),
+                obj("glass", pos=(0, -1.75, 0), components=[model(f"bus_{kind}_glass", "bus_window", shadows=False)])]
+        for wx, wz in ((-1.05, 3), (1.05, 3), (-1.05, -3), (1.05, -3)):
+            look.append(obj(f"wheel{len(look)}", pos=(wx, -1.25, wz), components=[model("bus_wheel", "bus_trim")]))
         buses.append(obj(f"bus{k}", tag="parkingfail", pos=(q.x, W.ROAD_TOP + 1.75, q.z),
-                         rot=(0, d_end.yaw(), 0), scale=(2 * W.BUS_HALF_WIDTH, 3.2, 12),
-                         components=[mesh(PARKED_BUS_MATERIALS[(plan.number + k) % 3]), box_collider()],
-                         children=[obj("windows", pos=(0, 0.18, 0), scale=(1.01, 0.3, 0.9),
-                                       components=[mesh("city_glass")])]))
+                         rot=(0, d_end.yaw(), 0),
+                         components=[box_collider(size=(2 * W.BUS_HALF_WIDTH, 3.2, 12))],
+                         children=look))
         parked_rects.append(rect_corners(q, d_end, W.BUS_HALF_WIDTH, 6, 6))
     kids.append(obj("parked", children=buses))
 

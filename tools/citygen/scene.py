@@ -52,6 +52,14 @@ def obj(name, pos=None, rot=None, scale=None, tag=None, active=None, components=
     return o
 
 
+def model(name, material, shadows=None):
+    """A mesh of one of the models in content/models."""
+    c = {"type": "Mesh", "shape": "model", "model": name, "material": material}
+    if shadows is not None:
+        c["cast_shadows"] = shadows
+    return c
+
+
 def mesh(material, shape="box", shadows=None):
     c = {"type": "Mesh", "shape": shape, "material": material}
     if shadows is not None:

@@ -45,7 +45,7 @@ def main(argv):
     print(f"{len(models)} models, {total / 1024:.0f} KB")
     if "--scenes" in argv:
         scene_parts.write()
-        scene_parts.write_asset_table(models.keys())
+        scene_parts.write_asset_table()
 
 
 if __name__ == "__main__":

@@ -131,8 +131,10 @@ def level_bus():
     ])
     head = obj("head_light", active=False, children=[
         obj("lamps", pos=frame, components=[model("bus_head_lamps", "bus_lamp_lit", shadows=False)]),
-        obj("beam", pos=(0, -0.8, 12.5), scale=(3.0, 0.02, 12),
-            components=[{"type": "Mesh", "shape": "box", "material": "head_beam", "cast_shadows": False}]),
+        # The headlights' light on the road ahead, by night.
+        obj("beam", pos=(0, -0.1, 6.6), rot=(6, 0, 0),
+            components=[{"type": "Light", "kind": "spot", "color": [1, 0.96, 0.86, 1], "intensity": 2.2,
+                         "range": 45, "spot_angle": 60, "at_night": True}]),
     ])
     left = obj("left_ind_light", active=False, children=[
         obj("lamp", pos=frame, components=[model("bus_indicator_left", "bus_lamp_lit", shadows=False)])])
@@ -214,8 +216,10 @@ def _splice_showroom(path):
     open(path, "w").write("\n".join(lines))
 
 
-def write_asset_table(names):
-    """The "models" section of content/assets.json: one entry per model file."""
+def write_asset_table():
+    """The "models" section of content/assets.json: one entry per model file (this tool's
+    and the city's blocks)."""
+    names = [f[:-4] for f in os.listdir(os.path.join(ROOT, "content", "models")) if f.endswith(".glb")]
     path = os.path.join(ROOT, "content", "assets.json")
     lines = open(path).read().split("\n")
     block = ['  "models": {']

@@ -72,12 +72,12 @@ def car(kind):
         _cabin(paint, trim, hw, y1, 1.45, -length / 2 + 0.05, length / 2 - 1.15, 0.55, 0.2)
         axles = (1.25, -1.25)
     elif kind == "saloon":
-        hw, length, y0, y1 = 0.9, 4.5, 0.25, 0.88
+        hw, length, y0, y1 = 0.88, 4.3, 0.25, 0.88
         paint.extrude_z(_section(hw, y0, y1, 0.1), -length / 2, length / 2, PAINT)
         _cabin(paint, trim, hw, y1, 1.38, -length / 2 + 0.85, length / 2 - 1.3, 0.6, 0.5)
         axles = (1.4, -1.35)
     elif kind == "taxi":
-        hw, length, y0, y1 = 0.9, 4.5, 0.25, 0.88
+        hw, length, y0, y1 = 0.88, 4.3, 0.25, 0.88
         paint.extrude_z(_section(hw, y0, y1, 0.1), -length / 2, length / 2, PAINT)
         _cabin(paint, trim, hw, y1, 1.38, -length / 2 + 0.85, length / 2 - 1.3, 0.6, 0.5)
         trim.box((0, 1.46, 0.0), (0.6, 0.16, 0.25), rgb("#f4d020"))
@@ -86,7 +86,7 @@ def car(kind):
             trim.box((sx * (hw + 0.006), 0.7, 0), (0.01, 0.08, 3.0), DARK)
         axles = (1.4, -1.35)
     elif kind == "van":
-        hw, length, y0, y1 = 0.98, 4.8, 0.3, 1.15
+        hw, length, y0, y1 = 0.92, 4.3, 0.3, 1.15
         paint.extrude_z(_section(hw, y0, y1, 0.08), -length / 2, length / 2 - 0.9, PAINT)
         paint.extrude_z(_section(hw, y0, y1 - 0.2, 0.12), length / 2 - 0.9, length / 2, PAINT)
         # The box body over the cab's belt line, and the cab's glass in front.
@@ -231,4 +231,61 @@ def all_models():
     out["train_locomotive"] = locomotive()
     out["train_coach"] = wagon()
     out["aircraft_jet"] = aircraft()
+    out.update(furniture_models())
     return out
+
+
+# ---- street furniture: one material of plain colours
+
+def shelter():
+    """A passenger shelter, 5 m along Z; the road is on its -X side. Its glass back is a
+    separate box of the city's glass."""
+    m = Mesh()
+    steel, blue = rgb("#3a3f46"), rgb("#1f5fa8")
+    for x in (-0.8, 0.8):
+        for z in (-2.4, 2.4):
+            m.box((x, 1.35, z), (0.08, 2.7, 0.08), steel)
+    m.box((0, 2.72, 0), (1.9, 0.1, 5.1), steel)
+    m.box((-0.93, 2.72, 0), (0.04, 0.16, 5.1), blue)
+    m.box((0.4, 0.45, 0), (0.5, 0.06, 3.6), rgb("#8a6a48"))
+    for z in (-1.6, 0, 1.6):
+        m.box((0.4, 0.22, z), (0.06, 0.44, 0.06), steel)
+    # The timetable panel at the downstream end, and the stop sign on its pole.
+    m.box((0.0, 1.4, 2.45), (1.2, 1.7, 0.06), rgb("#e8e8e0"))
+    m.box((0.0, 1.4, 2.42), (1.0, 1.4, 0.01), rgb("#3a78c0"))
+    m.cylinder_y((-0.8, 1.25, 3.0), 0.04, 2.5, steel, segments=6)
+    m.box((-0.8, 2.35, 3.0), (0.05, 0.55, 0.55), rgb("#1f5fa8"))
+    m.box((-0.8, 2.35, 3.0), (0.06, 0.32, 0.32), rgb("#f0c020"))
+    return m
+
+
+def bench():
+    m = Mesh()
+    wood, steel = rgb("#8a6238"), rgb("#2e3136")
+    for i in range(3):
+        m.box((0, 0.45, -0.12 + i * 0.12), (1.8, 0.04, 0.1), wood)
+    for i in range(2):
+        m.box((0, 0.68 + i * 0.14, -0.24), (1.8, 0.1, 0.03), wood)
+    for x in (-0.75, 0.75):
+        m.box((x, 0.22, 0), (0.06, 0.44, 0.4), steel)
+        m.box((x, 0.6, -0.25), (0.06, 0.5, 0.04), steel)
+    return m
+
+
+def litter_bin():
+    m = Mesh()
+    m.cylinder_y((0, 0.45, 0), 0.25, 0.9, rgb("#2f6a3a"), segments=10)
+    m.cylinder_y((0, 0.92, 0), 0.27, 0.05, rgb("#22262a"), segments=10)
+    return m
+
+
+def bollard():
+    m = Mesh()
+    m.cylinder_y((0, 0.45, 0), 0.09, 0.9, rgb("#30343a"), segments=8)
+    m.cylinder_y((0, 0.75, 0), 0.095, 0.08, rgb("#d8d8d0"), segments=8)
+    return m
+
+
+def furniture_models():
+    return {"stop_shelter": shelter(), "street_bench": bench(), "street_bin": litter_bin(),
+            "street_bollard": bollard()}
