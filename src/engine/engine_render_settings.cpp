@@ -6,6 +6,11 @@
 
 namespace cb {
 
+SceneLook& EngineRenderSettings::look() const {
+    Scene* s = rt_.active_scene();
+    return s ? s->look() : before_start_;
+}
+
 Camera* EngineRenderSettings::main_camera() const {
     for (Scene* s : rt_.live_scenes())
         for (Camera* c : s->cameras())

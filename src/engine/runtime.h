@@ -103,6 +103,8 @@ class Runtime final : public Context, public Scenes {
     void dispatch_input();
 
     Scene& scene() { return *scene_; }
+    // The scene of the build now loaded; nullptr before the first and during a change.
+    Scene* active_scene() const { return scene_.get(); }
     Scene& kept() { return *kept_; }
     // The level's scene and the kept objects' scene, in that order.
     const std::vector<Scene*>& live_scenes() const { return live_; }

@@ -24,7 +24,15 @@ class Behaviour;
 class Camera;
 class PhysicsWorld;
 class Scheduler;
+class SkyMaterial;
 struct ContactEvent;
+
+// The look of a scene as a whole. Each scene has its own, as its file and behaviours set it:
+// a scene that loads starts from the defaults, whatever the scene before it showed.
+struct SceneLook {
+    SkyMaterial* sky = nullptr;  // nullptr: the renderer's default sky
+    float ambient = 1;
+};
 
 class Scene {
   public:
@@ -80,6 +88,7 @@ class Scene {
     void application_pause(bool paused);
     void flush_destroyed();
 
+    SceneLook& look() { return look_; }
     Scheduler& scheduler() { return *scheduler_; }
     PhysicsWorld& physics() { return *physics_; }
 
@@ -125,6 +134,7 @@ class Scene {
     std::vector<Animator*> animators_;
     std::vector<Camera*> cameras_;
     std::vector<AudioSource*> audio_sources_;
+    SceneLook look_;
     std::unique_ptr<Scheduler> scheduler_;
     std::unique_ptr<PhysicsWorld> physics_;
 };

@@ -26,6 +26,7 @@ struct BannerRecord {
     int loads = 0;
     int shows = 0;
     int hides = 0;
+    int last_hide = 0;  // when it was last hidden, counted over every fake banner
     bool destroyed = false;
     bool freed = false;
     BannerView* view = nullptr;  // while the service still owns it
@@ -46,10 +47,14 @@ class FakeBanner final : public BannerView {
     }
     void load(const AdRequest&) override { ++rec_->loads; }
     void show() override { ++rec_->shows; }
-    void hide() override { ++rec_->hides; }
+    void hide() override {
+        ++rec_->hides;
+        rec_->last_hide = ++hide_clock_;
+    }
     void destroy() override { rec_->destroyed = true; }
 
   private:
+    static inline int hide_clock_ = 0;
     std::shared_ptr<BannerRecord> rec_;
 };
 

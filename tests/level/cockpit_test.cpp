@@ -2,6 +2,9 @@
 // and re-spawn, through the in-level buttons as the player presses them.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 #include "level/gameplay.h"
 #include "level/hold_button.h"
 #include "level/level_fixture.h"
@@ -89,6 +92,44 @@ TEST_F(Cockpit, TheBrakeSoundsOnlyAboveFiveKmh) {
     tap(ui("brake_button"));
     EXPECT_TRUE(playing("sounds/brake"));
 }
+
+// Both sides of the boundary, measured as the level reads it (the bus's last physics step):
+// the brake sounds strictly above 5 km/h, so 5.00 is silent.
+struct BrakeCase {
+    float kmh;
+    bool sounds;
+};
+
+class BrakeSound : public Cockpit, public ::testing::WithParamInterface<BrakeCase> {
+  protected:
+    // Leaves the bus measured at exactly `kmh` by its last step: a speed set by code loses a
+    // few thousandths in float rounding, so the asked speed is nudged until the reading fits.
+    void measured_at(float kmh) {
+        float asked = kmh;
+        for (int i = 0; i < 400 && bus().speed_kmh() != kmh; ++i) {
+            bus().set_speed_kmh(asked);
+            runtime->frame(0.02);  // one physics step, which measures the speed it starts with
+            const float got = bus().speed_kmh();
+            if (got < kmh) asked = std::nextafter(asked, 100.0f);
+            if (got > kmh) asked = std::nextafter(asked, 0.0f);
+        }
+    }
+};
+
+TEST_P(BrakeSound, PlaysStrictlyAboveFiveKmh) {
+    measured_at(GetParam().kmh);
+    ASSERT_EQ(bus().speed_kmh(), GetParam().kmh);
+    tap(ui("brake_button"));  // the level reads the speed at the press, before the tap's frame
+    EXPECT_EQ(playing("sounds/brake"), GetParam().sounds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boundary, BrakeSound,
+                         ::testing::Values(BrakeCase{4.99f, false}, BrakeCase{5.0f, false},
+                                           BrakeCase{5.01f, true}),
+                         [](const ::testing::TestParamInfo<BrakeCase>& c) {
+                             return "at_" + std::to_string(std::lround(c.param.kmh * 100)) +
+                                    "_hundredths";
+                         });
 
 TEST_F(Cockpit, TheHornSoundsWhileHeld) {
     press(ui("horn_button"));
