@@ -41,6 +41,7 @@ struct PlainTicker final : Plain {
 void BM_BaselineVirtualCalls(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     std::vector<std::unique_ptr<Plain>> v;
+    v.reserve(count);
     for (int i = 0; i < count; ++i) v.push_back(std::make_unique<PlainTicker>());
     for (auto _ : state)
         for (auto& p : v) p->update();

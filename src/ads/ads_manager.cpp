@@ -300,7 +300,7 @@ void AdsManager::load_interstitial_slot(int k) {
 }
 
 void AdsManager::loadInterstitialAdCustom(int k, const std::string& unit) {
-    auto done = [k](AdsManager& m, std::shared_ptr<InterstitialAd> ad,
+    auto done = [k](AdsManager& m, const std::shared_ptr<InterstitialAd>& ad,
                     const std::optional<AdError>& error) {
         if (!ad || error) return;
         auto& slot = m.interstitialAd[static_cast<std::size_t>(k)];
@@ -338,7 +338,7 @@ void AdsManager::showAdmobInterstitial() {
 void AdsManager::loadAdmobRewardedInterstitial() {
     if (!ads_allowed()) return;
     rewardedInterstitialAD.destroy();
-    auto done = [](AdsManager& m, std::shared_ptr<RewardedInterstitialAd> ad,
+    auto done = [](AdsManager& m, const std::shared_ptr<RewardedInterstitialAd>& ad,
                    const std::optional<AdError>& error) {
         if (!ad || error) return;
         if (m.rewardedInterstitialAD.ad && m.rewardedInterstitialAD.ad != ad)
@@ -376,7 +376,7 @@ void AdsManager::ShowAdmobRewardedInterstitial() {
 void AdsManager::LoadVideoAD() {
     if (!ads_allowed()) return;
     videoAD.destroy();
-    auto done = [](AdsManager& m, std::shared_ptr<RewardedAd> ad,
+    auto done = [](AdsManager& m, const std::shared_ptr<RewardedAd>& ad,
                    const std::optional<AdError>& error) {
         if (!ad || error) return;
         if (m.videoAD.ad && m.videoAD.ad != ad) m.videoAD.ad->destroy();
@@ -452,7 +452,7 @@ void AdsManager::LoadAppOpenAd() {
     Call call(*this, "LoadAppOpenAd");
     if (!ads_allowed()) return;
     thisAppOpenAd.destroy();
-    auto done = [](AdsManager& m, std::shared_ptr<AppOpenAd> ad,
+    auto done = [](AdsManager& m, const std::shared_ptr<AppOpenAd>& ad,
                    const std::optional<AdError>& error) {
         if (!ad || error) {
             std::string why = error ? error->message + " (code " + std::to_string(error->code) + ")"

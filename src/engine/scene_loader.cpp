@@ -499,6 +499,7 @@ void SceneLoader::preload(const std::vector<std::string>& names) {
     }
     if (jobs.empty()) return;
     std::vector<std::string> keys;
+    keys.reserve(jobs.size());
     for (const auto& job : jobs) keys.push_back(scene_file(job.first).native());
     try {
         workers_.emplace_back([this, jobs = std::move(jobs)]() mutable {

@@ -36,7 +36,8 @@ void UmpManager::FuncStart() {
     Context& c = ctx();
     c.note_call("consent.request_consent_info_update");
     c.consent().request_consent_info_update(
-        request, [&c](std::optional<ConsentError> error) { OnConsentInfoUpdated(c, error); });
+        request,
+        [&c](const std::optional<ConsentError>& error) { OnConsentInfoUpdated(c, error); });
 }
 
 Sequence UmpManager::loadnxt() {

@@ -42,7 +42,7 @@ class LateAdSdk final : public AdSdk {
 
 class WithSim {
   public:
-    explicit WithSim(std::function<void(AdsManager&)> settings) {
+    explicit WithSim(const std::function<void(AdsManager&)>& settings) {
         reset_shared_state();
         RuntimeServices services;
         services.store = &store;

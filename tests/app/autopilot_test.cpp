@@ -230,6 +230,7 @@ TEST(AutopilotRouteLine, BendsGiveTheArcsCurvatureAndExtendingGoesStraightOn) {
 int run_python(std::vector<std::string> args) {
     args.insert(args.begin(), "python3");
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = 0;

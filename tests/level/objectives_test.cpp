@@ -20,8 +20,8 @@ Vec3 spot(int i) {
 class Objectives : public LevelFixture {
   protected:
     // A volume of `tag` in the container of the level entered next.
-    void add_volume(const char* mode, int level, std::string name, std::string tag, int at,
-                    Vec3 size = {8, 4, 8}) {
+    void add_volume(const char* mode, int level, const std::string& name, const std::string& tag,
+                    int at, Vec3 size = {8, 4, 8}) {
         std::string container = std::string("levels/") + mode + "_level" + std::to_string(level);
         auto prev = build;
         build = [=](Scene& s) {
@@ -29,8 +29,8 @@ class Objectives : public LevelFixture {
             volume(s, s.find(container), name, tag, spot(at) + Vec3{0, size.y / 2, 0}, size);
         };
     }
-    void add_obstacle(const char* mode, int level, std::string name, std::string tag, Vec3 at,
-                      Vec3 size) {
+    void add_obstacle(const char* mode, int level, const std::string& name, const std::string& tag,
+                      Vec3 at, Vec3 size) {
         std::string container = std::string("levels/") + mode + "_level" + std::to_string(level);
         auto prev = build;
         build = [=](Scene& s) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 #include "engine/temp_dir.h"
 #include "sdk/fake_time.h"
@@ -73,8 +74,9 @@ TEST_F(Overlay, ARewardedVideoClosedBeforeItsCountdownPaysNothingAndAfterItPays)
     for (bool wait_it_out : {false, true}) {
         SCOPED_TRACE(wait_it_out ? "watched" : "closed early");
         std::shared_ptr<RewardedAd> ad;
-        ads.load_rewarded("sim-test/rewarded", {},
-                          [&](std::shared_ptr<RewardedAd> a, std::optional<AdError>) { ad = a; });
+        ads.load_rewarded(
+            "sim-test/rewarded", {},
+            [&](const std::shared_ptr<RewardedAd>& a, const std::optional<AdError>&) { ad = a; });
         frame(settings.latency + 0.1);
         ASSERT_TRUE(ad);
         int rewards = 0;
@@ -97,9 +99,10 @@ TEST_F(Overlay, ARewardedVideoClosedBeforeItsCountdownPaysNothingAndAfterItPays)
 
 TEST_F(Overlay, AnInterstitialClosesOnlyOnceCountedDown) {
     std::shared_ptr<InterstitialAd> ad;
-    ads.load_interstitial(
-        "sim-test/interstitial", {},
-        [&](std::shared_ptr<InterstitialAd> a, std::optional<AdError>) { ad = a; });
+    ads.load_interstitial("sim-test/interstitial", {},
+                          [&](std::shared_ptr<InterstitialAd> a, const std::optional<AdError>&) {
+                              ad = std::move(a);
+                          });
     frame(settings.latency + 0.1);
     ASSERT_TRUE(ad);
     bool closed = false;
@@ -128,11 +131,11 @@ TEST_F(Overlay, TheConsentDialogTakesThePlayersAnswer) {
     } cases[] = {{true, ConsentChoice::accepted}, {false, ConsentChoice::declined}};
     for (const auto& c : cases) {
         consent.reset();
-        consent.request_consent_info_update({}, [](std::optional<ConsentError>) {});
+        consent.request_consent_info_update({}, [](const std::optional<ConsentError>&) {});
         frame(0.5);
         bool dismissed = false;
         consent.load_and_show_consent_form_if_required(
-            [&](std::optional<ConsentError>) { dismissed = true; });
+            [&](const std::optional<ConsentError>&) { dismissed = true; });
         frame(0.5);
         ASSERT_TRUE(consent.form_showing());
         auto l = overlay.layout(kScreen);

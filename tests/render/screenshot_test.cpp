@@ -192,6 +192,7 @@ Picture screenshot(const std::string& script, const TempDir& dir) {
         CITYBUS_BINARY, "--screenshot",          png.string(), "--script", script_file.string(),
         "--data-dir",   (dir / "data").string(), "--fresh"};
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = 0;

@@ -8,7 +8,7 @@
 
 namespace cb::test {
 
-RoadFixture::RoadFixture(std::string gameplay_json, std::vector<std::string> asset_tables,
+RoadFixture::RoadFixture(std::string gameplay_json, const std::vector<std::string>& asset_tables,
                          std::function<void(AdsManager&)> ads_settings)
     : json_(std::move(gameplay_json)), ads_settings_(std::move(ads_settings)) {
     reset_shared_state();

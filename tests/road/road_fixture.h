@@ -39,7 +39,8 @@ class RoadFixture {
   public:
     // `asset_tables` are asset tables for the scene (animation clips, sounds), read in
     // order; `ads_settings` sets the advertising service's designer fields before it wakes.
-    explicit RoadFixture(std::string gameplay_json, std::vector<std::string> asset_tables = {},
+    explicit RoadFixture(std::string gameplay_json,
+                         const std::vector<std::string>& asset_tables = {},
                          std::function<void(AdsManager&)> ads_settings = {});
     // For gameplay_json: the shipped level scene (content/scenes/gameplay.json) and asset table.
     static constexpr const char* kShipped = "";

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/traffic.h"
 #include "road/road_fixture.h"
 #include "road/traffic_scene.h"
@@ -19,14 +21,14 @@ const std::vector<Vec3> kStreet = {{0, 0.75f, 20}, {0, 0.75f, 100}, {0, 0.75f, 1
 constexpr Vec3 kBusAtJunction{0, 1.5f, 60};
 
 struct Street {
-    explicit Street(std::vector<std::string> objects) : f(scene(objects)) { f.enter(); }
+    explicit Street(const std::vector<std::string>& objects) : f(scene(objects)) { f.enter(); }
     WaypointFollower& follower(const std::string& car) { return f.get<WaypointFollower>(car); }
     SplineFollower& spline(const std::string& car) { return f.get<SplineFollower>(car); }
     float z(const std::string& path) { return f.at(path).transform().position().z; }
     // Moves a kinematic object along +Z at `speed` for `seconds`.
     void drive(const std::string& path, float speed, double seconds) {
         Transform& t = f.at(path).transform();
-        for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5); ++i) {
+        for (int i = 0; i < static_cast<int>(std::lround(seconds * 60)); ++i) {
             t.set_position(t.position() + Vec3{0, 0, speed / 60});
             f.frames(1);
         }
@@ -34,7 +36,7 @@ struct Street {
     // Slides a kinematic object by `by` over `seconds`, as a moving vehicle would go.
     void slide(const std::string& path, Vec3 by, double seconds = 0.5) {
         Transform& t = f.at(path).transform();
-        const int n = static_cast<int>(seconds * 60 + 0.5);
+        const int n = static_cast<int>(std::lround(seconds * 60));
         for (int i = 0; i < n; ++i) {
             t.set_position(t.position() + by / static_cast<float>(n));
             f.frames(1);

@@ -22,7 +22,7 @@ std::string vehicle(const std::string& settings) {
 }
 
 struct Drive {
-    explicit Drive(const std::string& settings, std::vector<Vec3> points = kSquare)
+    explicit Drive(const std::string& settings, const std::vector<Vec3>& points = kSquare)
         : f(scene({route("route", points), vehicle(settings)})) {
         f.enter();
     }

@@ -22,7 +22,7 @@ struct Contacts : Behaviour {
 
 class BusControllerTest : public ::testing::Test {
   protected:
-    void make(std::function<void(Scene&)> extra = {}, Vec3 road = {}) {
+    void make(const std::function<void(Scene&)>& extra = {}, Vec3 road = {}) {
         fixture = std::make_unique<SceneFixture>(
             std::vector<std::pair<std::string, SceneFixture::Builder>>{
                 {"main", [extra, road](Scene& s) {
