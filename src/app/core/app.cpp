@@ -49,7 +49,8 @@ std::vector<std::filesystem::path> game_files(const std::filesystem::path& dir) 
     return {dir / "save.db", dir / "save.db-wal", dir / "save.db-shm", dir / "consent.json"};
 }
 
-App::App(const AppPaths& paths, Environment& env, std::function<void(const std::string&)> trace)
+App::App(const AppPaths& paths, Environment& env, std::function<void(const std::string&)> trace,
+         std::function<void(const std::string&)> error)
     : env_(env) {
     // A fresh process: every shared static at zero.
     reset_shared_state();
@@ -84,6 +85,15 @@ App::App(const AppPaths& paths, Environment& env, std::function<void(const std::
                                              return loader_->load(rt, name, index);
                                          });
     for (auto& [k, v] : settings.values) runtime_->set_setting(k, v);
+    if (error) {
+        // The log still reaches the trace; the host also gets it as it is.
+        EngineDevice& device = runtime_->engine_device();
+        device.on_error = [to_trace = std::move(device.on_error),
+                           error = std::move(error)](std::string_view m) {
+            if (to_trace) to_trace(m);
+            error(std::string(m));
+        };
+    }
     if (trace)
         runtime_->trace = [this, trace = std::move(trace)](const std::string& what) {
             char stamp[64];

@@ -39,8 +39,9 @@ std::vector<std::filesystem::path> game_files(const std::filesystem::path& data_
 class App {
   public:
     // Throws ContentError when the content cannot be read. `trace` gets each trace line,
-    // stamped with the game and real time.
-    App(const AppPaths& paths, Environment& env, std::function<void(const std::string&)> trace);
+    // stamped with the game and real time; `error` each line of the error log as it is.
+    App(const AppPaths& paths, Environment& env, std::function<void(const std::string&)> trace,
+        std::function<void(const std::string&)> error = {});
     ~App();
     App(const App&) = delete;
     App& operator=(const App&) = delete;

@@ -50,6 +50,9 @@ class Host {
 
     // Platform outputs. A trace line (scene loads, presses, service calls, errors), stamped.
     virtual void trace(const std::string&) {}
+    // Each line of the game's error log (the save, content, the services), unstamped: hosts
+    // write it to stderr whether or not they trace.
+    virtual void error(const std::string&) {}
     // A web address the game opens (already checked safe by the engine).
     virtual void open_url(const std::string&) {}
     // A vibration pulse (a phone's motor, a controller's rumble).

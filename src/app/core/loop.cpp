@@ -17,8 +17,9 @@ Loop::~Loop() {
 void Loop::launch() {
     app_.reset();
     quit_ = false;
-    app_ =
-        std::make_unique<App>(paths_, env_, [this](const std::string& line) { host_.trace(line); });
+    app_ = std::make_unique<App>(
+        paths_, env_, [this](const std::string& line) { host_.trace(line); },
+        [this](const std::string& message) { host_.error(message); });
     Runtime& rt = app_->runtime();
     rt.engine_device().opener = [this](const std::string& url) { host_.open_url(url); };
     rt.on_scene_loaded = [this](const std::string&) { scene_loaded_ = true; };

@@ -138,11 +138,9 @@ class DesktopHost final : public Host {
     }
 
     void trace(const std::string& what) override {
-        if (o_.trace)
-            out_ << what << std::endl;
-        else if (what.rfind("error ", 0) == 0)
-            err_ << "citybus: " << what.substr(6) << '\n';
+        if (o_.trace) out_ << what << std::endl;
     }
+    void error(const std::string& message) override { err_ << "citybus: " << message << '\n'; }
     void open_url(const std::string& url) override { opener_.open(url); }
     void haptic(HapticPulse p, float strength) override {
         input_.rumble(p == HapticPulse::heavy_impact, strength);
@@ -184,6 +182,7 @@ class DesktopHost final : public Host {
         renderer_->render(rt, window_.width(), window_.height(), 0, [&](render::UiBatch& b) {
             draw_minimaps(b, rt, screen);
             overlay_->draw(b, renderer_->font(), screen);
+            draw_notice(b, renderer_->font(), rt.notice(), screen);
         });
         window_.swap();
     }
@@ -344,6 +343,7 @@ int run_screenshot(const Options& o, const std::vector<ScriptCommand>* script, s
         renderer->render(app.runtime(), w, h, target.id(), [&](render::UiBatch& b) {
             draw_minimaps(b, app.runtime(), screen_px);
             overlay.draw(b, renderer->font(), screen_px);
+            draw_notice(b, renderer->font(), app.runtime().notice(), screen_px);
         });
         glFinish();
         written =

@@ -235,4 +235,19 @@ void DesktopOverlay::draw(UiBatch& out, const render::Font& font, Vec2 screen) c
     }
 }
 
+void draw_notice(UiBatch& out, const render::Font& font, const std::string& text, Vec2 screen) {
+    if (text.empty()) return;
+    const float s = pixels_per_dp(screen);
+    // Below the 90-unit banner strip, clear of the HUD's top row.
+    const float top = screen.y - 96 * s;
+    const float half = std::min(screen.x * 0.5f - 8 * s, 330 * s);
+    const Rect2 strip{{screen.x * 0.5f - half, top - 36 * s}, {screen.x * 0.5f + half, top}};
+    out.solid(strip, {0.55f, 0.08f, 0.06f, 0.92f}, 8 * s);
+    TextStyle st;
+    st.size = 20 * s;
+    st.color = {1, 1, 1, 1};
+    st.shadow = false;
+    render::draw_text(out, font, text, strip, st);
+}
+
 }  // namespace cb

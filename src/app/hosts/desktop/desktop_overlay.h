@@ -58,4 +58,9 @@ class DesktopOverlay {
     Target pressed_ = Target::none;
 };
 
+// A notice for the player (the save failing, content missing) as a strip under the top
+// banner; nothing when `text` is empty.
+void draw_notice(render::UiBatch& out, const render::Font& font, const std::string& text,
+                 Vec2 screen);
+
 }  // namespace cb

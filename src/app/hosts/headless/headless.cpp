@@ -36,6 +36,10 @@ void Headless::trace(const std::string& line) {
     if (options_.trace) out_ << line << '\n';
 }
 
+void Headless::error(const std::string& message) {
+    err_ << "citybus: " << message << '\n';
+}
+
 int Headless::finish(bool with_line) {
     if (!loop_.error().empty()) {
         err_ << "content error: " << loop_.error() << '\n';

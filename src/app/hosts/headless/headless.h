@@ -1,7 +1,7 @@
 // The headless host: the game with no window and no sound on a clock of fixed frames (1/fps
 // of real time each), its input a scenario script. What it prints is the trace (with
-// --trace), the results of `log`, and the reason a run failed. The screenshot run is this
-// host with a presenter (hosts/desktop/screenshot_host.h).
+// --trace), the results of `log`, and the reason a run failed; the error log goes to stderr. The
+// screenshot run is this host with a presenter (hosts/desktop/screenshot_host.h).
 #pragma once
 
 #include <functional>
@@ -38,6 +38,7 @@ class Headless : public Host {
     Next pump(Loop& loop) override;
     void app_started(App& app) override;
     void trace(const std::string& line) override;
+    void error(const std::string& message) override;
 
   protected:
     const Options& options() const { return options_; }
