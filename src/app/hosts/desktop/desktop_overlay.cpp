@@ -238,13 +238,15 @@ void DesktopOverlay::draw(UiBatch& out, const render::Font& font, Vec2 screen) c
 void draw_notice(UiBatch& out, const render::Font& font, const std::string& text, Vec2 screen) {
     if (text.empty()) return;
     const float s = pixels_per_dp(screen);
-    // Below the 90-unit banner strip, clear of the HUD's top row.
-    const float top = screen.y - 96 * s;
-    const float half = std::min(screen.x * 0.5f - 8 * s, 330 * s);
-    const Rect2 strip{{screen.x * 0.5f - half, top - 36 * s}, {screen.x * 0.5f + half, top}};
+    // Below the 90-unit banner strip, between the menu's close button and coin label; on a
+    // narrow screen the coins would be under it, so it goes one row lower.
+    const float half = std::min(screen.x * 0.5f - 8 * s, 230 * s);
+    float top = screen.y - 96 * s;
+    if (screen.x * 0.5f + half > screen.x - 380 * s) top -= 96 * s;
+    const Rect2 strip{{screen.x * 0.5f - half, top - 30 * s}, {screen.x * 0.5f + half, top}};
     out.solid(strip, {0.55f, 0.08f, 0.06f, 0.92f}, 8 * s);
     TextStyle st;
-    st.size = 20 * s;
+    st.size = 17 * s;
     st.color = {1, 1, 1, 1};
     st.shadow = false;
     render::draw_text(out, font, text, strip, st);
