@@ -139,7 +139,7 @@ long frames_for_a_step(int fps) {
 
 Task enter_level(LevelCommandHost& h, const ScriptCommand& c) {
     const bool pick = c.words[1] == "pk";
-    const int n = std::stoi(c.words[2]);
+    const int n = static_cast<int>(script_number(c.words[2]));
     app_of(h, c).start();
     Runtime& rt = runtime_of(h, c);
     if (!AdsManager::instance) {
@@ -169,9 +169,9 @@ Task enter_level(LevelCommandHost& h, const ScriptCommand& c) {
 }
 
 Task drive(LevelCommandHost& h, const ScriptCommand& c) {
-    const float throttle = std::stof(c.words[1]);
-    const float steer = std::stof(c.words[2]);
-    const double seconds = std::stod(c.words[3]);
+    const float throttle = static_cast<float>(script_number(c.words[1]));
+    const float steer = static_cast<float>(script_number(c.words[2]));
+    const double seconds = script_number(c.words[3]);
     the_bus(h, c);
     // The game controller's axes: they drive in every control scheme.
     auto& axes = runtime_of(h, c).input_state().axes;
@@ -269,7 +269,9 @@ void wheel(LevelCommandHost& h, const ScriptCommand& c) {
         h.wheel_pointer = centre + Vec2{0, w.Wheel->size.y * 0.4f * scale};
         rt.pointer_down(kWheelPointer, h.wheel_pointer);
     } else if (what == "drag") {
-        h.wheel_pointer = centre + Vec2{std::stof(c.words[2]), std::stof(c.words[3])} * scale;
+        h.wheel_pointer = centre + Vec2{static_cast<float>(script_number(c.words[2])),
+                                        static_cast<float>(script_number(c.words[3]))} *
+                                       scale;
         rt.pointer_move(kWheelPointer, h.wheel_pointer);
     } else {
         rt.pointer_up(kWheelPointer, h.wheel_pointer);
@@ -302,7 +304,7 @@ AudioSource* sound_of(LevelCommandHost& h, const ScriptCommand& c, const std::st
 }
 
 void check(const ScriptCommand& c, double v, const std::string& op, const std::string& want) {
-    if (!compare(v, *parse_op(op), std::stod(want))) fail(c, "found " + format_number(v));
+    if (!compare(v, *parse_op(op), script_number(want))) fail(c, "found " + format_number(v));
 }
 
 }  // namespace
@@ -316,7 +318,7 @@ Task execute_level_command(LevelCommandHost& h, const ScriptCommand& c) {
     } else if (cmd == "gear") {
         gear(h, c);
     } else if (cmd == "speed") {
-        the_bus(h, c).set_speed_kmh(std::stof(c.words[1]));
+        the_bus(h, c).set_speed_kmh(static_cast<float>(script_number(c.words[1])));
     } else if (cmd == "enter") {
         co_await enter_volume(h, c);
     } else if (cmd == "hit") {
@@ -344,8 +346,9 @@ void expect_level(LevelCommandHost& h, const ScriptCommand& c) {
             check(c, bus.steer_angle(), w[3], w[4]);
         } else if (what == "near") {
             Vec3 o = bus.origin();
-            float d = distance(flat(o), Vec3{std::stof(w[3]), 0, std::stof(w[4])});
-            if (d > std::stof(w[5]))
+            float d = distance(flat(o), Vec3{static_cast<float>(script_number(w[3])), 0,
+                                             static_cast<float>(script_number(w[4]))});
+            if (d > static_cast<float>(script_number(w[5])))
                 fail(c, "found the bus at " + format_number(o.x) + " " + format_number(o.z) + ", " +
                             format_number(d) + " m away");
         } else if (what == "kinematic" || what == "dynamic") {

@@ -3,7 +3,11 @@
 #include <charconv>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
+#include <optional>
+
+#include "state/shared_state.h"
 
 namespace cb {
 
@@ -13,18 +17,45 @@ using Words = std::vector<std::string>;
 // Checks the words after the command name; returns an error message or "".
 using Check = std::function<std::string(const Words&)>;
 
-bool is_number(const std::string& s) {
-    if (s.empty()) return false;
+// Numbers as scripts write them, each checked here into the range of what it becomes, so
+// nothing at run time can overflow or fail to convert. Non-zero magnitudes below kTiny
+// (subnormals among them) are slips no field can hold.
+constexpr double kLimit = 1e6;        // seconds, pixels, canvas units, metres
+constexpr double kCheckLimit = 1e15;  // values a check compares with
+constexpr double kTiny = 1e-30;
+
+std::optional<double> number_of(const std::string& s) {
+    if (s.empty()) return std::nullopt;
     double v = 0;
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    return ec == std::errc{} && p == s.data() + s.size();
+    if (ec != std::errc{} || p != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
+    if (v != 0 && std::abs(v) < kTiny) return std::nullopt;
+    return v;
+}
+
+bool is_number(const std::string& s, double lo = -kLimit, double hi = kLimit) {
+    auto v = number_of(s);
+    return v && *v >= lo && *v <= hi;
+}
+
+bool is_seconds(const std::string& s) {
+    return is_number(s, 0, kLimit);
+}
+
+bool is_check_value(const std::string& s) {
+    return is_number(s, -kCheckLimit, kCheckLimit);
+}
+
+// A whole number from lo to hi.
+bool is_int(const std::string& s, long long lo, long long hi) {
+    if (s.empty()) return false;
+    long long v = 0;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    return ec == std::errc{} && p == s.data() + s.size() && v >= lo && v <= hi;
 }
 
 bool is_count(const std::string& s) {
-    if (s.empty()) return false;
-    long v = 0;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    return ec == std::errc{} && p == s.data() + s.size() && v >= 0;
+    return is_int(s, 0, std::numeric_limits<int>::max());
 }
 
 std::string need(const Words& w, std::size_t n, const char* form) {
@@ -48,7 +79,7 @@ std::string check_expect(const Words& w) {
                    ? ""
                    : "expected: expect " + k + " BEHAVIOUR.FIELD";
     if (k == "store")
-        return w.size() == 4 && op_ok(2) && is_number(w[3])
+        return w.size() == 4 && op_ok(2) && is_check_value(w[3])
                    ? ""
                    : "expected: expect store KEY OP NUMBER";
     if (k == "text")
@@ -64,11 +95,12 @@ std::string check_expect(const Words& w) {
                    ? ""
                    : "expected: expect calls CLASS.OPERATION OP N";
     if (k == "volume" || k == "timescale" || k == "framecap" || k == "fov")
-        return w.size() == 3 && op_ok(1) && is_number(w[2])
+        return w.size() == 3 && op_ok(1) && is_check_value(w[2])
                    ? ""
                    : "expected: expect " + k + " OP NUMBER";
     if (k == "sleep")
-        return w.size() == 3 && op_ok(1) && (w[2] == "never" || w[2] == "system" || is_number(w[2]))
+        return w.size() == 3 && op_ok(1) &&
+                       (w[2] == "never" || w[2] == "system" || is_int(w[2], -1e9, 1e9))
                    ? ""
                    : "expected: expect sleep == never|system|SECONDS";
     // Checks of a level being played (app/level_commands.h).
@@ -85,7 +117,7 @@ std::string check_expect(const Words& w) {
                "kinematic|dynamic | expect bus engine on|off";
     }
     if (k == "farclip" || k == "ambient")
-        return w.size() == 3 && op_ok(1) && is_number(w[2])
+        return w.size() == 3 && op_ok(1) && is_check_value(w[2])
                    ? ""
                    : "expected: expect " + k + " OP NUMBER";
     if (k == "sky")
@@ -97,7 +129,8 @@ std::string check_expect(const Words& w) {
                    ? ""
                    : "expected: expect " + k + " BEHAVIOUR.FIELD";
     if (parse_field_path(k))
-        return w.size() == 3 && op_ok(1) && (is_number(w[2]) || w[2] == "true" || w[2] == "false")
+        return w.size() == 3 && op_ok(1) &&
+                       (is_check_value(w[2]) || w[2] == "true" || w[2] == "false")
                    ? ""
                    : "expected: expect NAME.FIELD OP VALUE";
     return std::string("expected: ") + form;
@@ -112,13 +145,15 @@ const std::map<std::string, CommandInfo>& commands() {
     static const std::map<std::string, CommandInfo> table{
         {"wait",
          {[](const Words& w) {
-              return w.size() == 1 && is_number(w[0]) && w[0][0] != '-' ? ""
-                                                                        : "expected: wait SECONDS";
+              return w.size() == 1 && is_seconds(w[0]) ? ""
+                                                       : "expected: wait SECONDS (0 to 1000000)";
           },
           "wait SECONDS            run frames of 1/fps until SECONDS of real time have passed"}},
         {"frames",
          {[](const Words& w) {
-              return w.size() == 1 && is_count(w[0]) ? "" : "expected: frames N";
+              return w.size() == 1 && is_int(w[0], 0, 1000000000)
+                         ? ""
+                         : "expected: frames N (0 to 1000000000)";
           },
           "frames N                run N frames"}},
         {"press",
@@ -137,14 +172,14 @@ const std::map<std::string, CommandInfo>& commands() {
         {"drag",
          {[](const Words& w) {
               return w.size() == 5 && is_number(w[0]) && is_number(w[1]) && is_number(w[2]) &&
-                             is_number(w[3]) && is_number(w[4])
+                             is_number(w[3]) && is_seconds(w[4])
                          ? ""
                          : "expected: drag X Y DX DY SECONDS";
           },
           "drag X Y DX DY SECONDS  press at X Y, move by DX DY over SECONDS, release"}},
         {"hold",
          {[](const Words& w) {
-              return w.size() == 2 && parse_field_path(w[0]) && is_number(w[1])
+              return w.size() == 2 && parse_field_path(w[0]) && is_seconds(w[1])
                          ? ""
                          : "expected: hold BEHAVIOUR.HANDLER SECONDS";
           },
@@ -153,15 +188,18 @@ const std::map<std::string, CommandInfo>& commands() {
         {"expect", {check_expect, "expect ...              see the list of checks below"}},
         {"store",
          {[](const Words& w) {
-              return w.size() == 3 && w[0] == "set" && is_number(w[2])
+              return w.size() == 3 && w[0] == "set" &&
+                             is_int(w[2], std::numeric_limits<int>::min(),
+                                    std::numeric_limits<int>::max())
                          ? ""
-                         : "expected: store set KEY VALUE";
+                         : "expected: store set KEY VALUE (a whole number from -2147483648 to "
+                           "2147483647)";
           },
           "store set KEY VALUE     write a stored value (before launch or at any time)"}},
         {"ads",
          {[](const Words& w) {
               if (w.size() == 2 && w[0] == "fill" && (w[1] == "on" || w[1] == "off")) return "";
-              if (w.size() == 2 && w[0] == "latency" && is_number(w[1])) return "";
+              if (w.size() == 2 && w[0] == "latency" && is_seconds(w[1])) return "";
               if (w.size() == 1 &&
                   (w[0] == "watch" || w[0] == "close" || w[0] == "expire" || w[0] == "fail-show"))
                   return "";
@@ -196,8 +234,9 @@ const std::map<std::string, CommandInfo>& commands() {
           "network on|off          network reachability (ads need it)"}},
         {"device",
          {[](const Words& w) {
-              return w.size() == 2 && w[0] == "ram" && is_count(w[1]) ? ""
-                                                                      : "expected: device ram MB";
+              return w.size() == 2 && w[0] == "ram" && is_count(w[1])
+                         ? ""
+                         : "expected: device ram MB (0 to 2147483647)";
           },
           "device ram MB           the device's memory size"}},
         {"app",
@@ -237,18 +276,18 @@ const std::map<std::string, CommandInfo>& commands() {
         // Playing a level (app/level_commands.h).
         {"level",
          {[](const Words& w) {
-              return w.size() == 2 && (w[0] == "pk" || w[0] == "pr") && is_count(w[1])
+              return w.size() == 2 && (w[0] == "pk" || w[0] == "pr") &&
+                             is_int(w[1], 1, kLevelsPerMode)
                          ? ""
-                         : "expected: level pk|pr N";
+                         : "expected: level pk|pr N (1 to " + std::to_string(kLevelsPerMode) + ")";
           },
           "level pk|pr N           the ad service is made as the start screen makes it, the mode "
           "and\n"
           "                        level are set as the menu sets them, and \"gameplay\" loads"}},
         {"drive",
          {[](const Words& w) {
-              return w.size() == 3 && is_number(w[0]) && is_number(w[1]) && is_number(w[2]) &&
-                             w[2][0] != '-' && std::abs(std::stod(w[0])) <= 1 &&
-                             std::abs(std::stod(w[1])) <= 1
+              return w.size() == 3 && is_number(w[0], -1, 1) && is_number(w[1], -1, 1) &&
+                             is_seconds(w[2])
                          ? ""
                          : "expected: drive THROTTLE STEER SECONDS (throttle -1..1, below 0 "
                            "brakes; steer -1..1)";
@@ -266,7 +305,9 @@ const std::map<std::string, CommandInfo>& commands() {
           "gear D|N|R              tap that position of the dashboard's gear lever"}},
         {"speed",
          {[](const Words& w) {
-              return w.size() == 1 && is_number(w[0]) ? "" : "expected: speed KMH";
+              return w.size() == 1 && is_number(w[0], -1000, 1000)
+                         ? ""
+                         : "expected: speed KMH (-1000 to 1000)";
           },
           "speed KMH               set the bus moving at KMH along its heading (below 0: "
           "backwards)"}},
@@ -294,6 +335,12 @@ const std::map<std::string, CommandInfo>& commands() {
 }
 
 }  // namespace
+
+double script_number(std::string_view word) {
+    double v = 0;
+    std::from_chars(word.data(), word.data() + word.size(), v);
+    return v;
+}
 
 std::optional<FieldPath> parse_field_path(std::string_view text) {
     auto dot = text.find('.');
@@ -438,7 +485,10 @@ std::string script_help_text() {
         "the one live behaviour of that type; BEHAVIOUR[K].FIELD the K-th (from 0) where there\n"
         "are several. B.FIELD.SUB is the field SUB of the component that B.FIELD names\n"
         "(traficstop.stp.waiting: the waiting flag of that vehicle's follower). OP is one of\n"
-        "== != < <= > >=.\n\nCommands:\n";
+        "== != < <= > >=. Numbers are checked before anything runs: seconds from 0 to\n"
+        "1000000, stored values whole numbers of 32 bits, levels from 1 to 10, and no number\n"
+        "infinite, nan or below 1e-30 in size but 0; anything else is a script error.\n\n"
+        "Commands:\n";
     for (const auto& [name, info] : commands()) s += "  " + std::string(info.help) + "\n";
     s += R"(
 Checks (a failed check ends the run with exit status 1):

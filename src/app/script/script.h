@@ -30,6 +30,10 @@ struct ScriptError {
 
 std::variant<std::vector<ScriptCommand>, ScriptError> parse_script(std::string_view text);
 
+// The value of a number the parser has accepted (it checked the range for its command);
+// never throws.
+double script_number(std::string_view word);
+
 // A reference to `NAME.FIELD` or `NAME[K].FIELD`.
 struct FieldPath {
     std::string name;

@@ -83,11 +83,11 @@ Task ScriptRunner::frames(long n) {
 Task ScriptRunner::execute(const ScriptCommand& c) {
     const auto& w = c.words;
     const std::string& cmd = w[0];
-    auto number = [&](std::size_t i) { return std::stod(w[i]); };
+    auto number = [&](std::size_t i) { return script_number(w[i]); };
     if (cmd == "wait") {
         co_await frames(std::lround(number(1) * fps_));
     } else if (cmd == "frames") {
-        co_await frames(std::stol(w[1]));
+        co_await frames(static_cast<long>(script_number(w[1])));
     } else if (cmd == "press") {
         co_await press(w[1], 0);
     } else if (cmd == "hold") {
@@ -107,7 +107,7 @@ Task ScriptRunner::execute(const ScriptCommand& c) {
         loop_.environment().network = w[1] == "on";
         if (App* app = loop_.app()) app->environment_changed();
     } else if (cmd == "device") {
-        loop_.environment().ram_mb = std::stoi(w[2]);
+        loop_.environment().ram_mb = static_cast<int>(script_number(w[2]));
         if (App* app = loop_.app()) app->environment_changed();
     } else if (cmd == "app") {
         require_app("pause").runtime().set_paused(w[1] == "pause");
@@ -137,7 +137,7 @@ Task ScriptRunner::execute(const ScriptCommand& c) {
 
 Task ScriptRunner::touch(const ScriptCommand& c) {
     const auto& w = c.words;
-    auto number = [&](std::size_t i) { return std::stod(w[i]); };
+    auto number = [&](std::size_t i) { return script_number(w[i]); };
     App& app = require_app("tap");
     app.start();
     Runtime& rt = app.runtime();
@@ -192,7 +192,7 @@ void ScriptRunner::ads(const ScriptCommand& c) {
     if (what == "fill") {
         env.ads.fill = w[2] == "on";
     } else if (what == "latency") {
-        env.ads.latency = std::stod(w[2]);
+        env.ads.latency = script_number(w[2]);
     } else if (what == "expire") {
         env.ads.expiry = 0;
     } else if (what == "fail-show") {
@@ -255,7 +255,7 @@ void ScriptRunner::expect(const ScriptCommand& c) {
     const std::string& kind = w[1];
     auto found = [&](const std::string& what) { fail(c.text + ": found " + what); };
     auto check_number = [&](double v, const std::string& op_text, const std::string& want) {
-        double b = want == "true" ? 1 : want == "false" ? 0 : std::stod(want);
+        double b = want == "true" ? 1 : want == "false" ? 0 : script_number(want);
         if (!compare(v, *parse_op(op_text), b)) found(format_number(v));
     };
 
