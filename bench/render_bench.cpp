@@ -9,8 +9,8 @@
 // level's city, with its draw distance) under the same controls; its "vs_hud" counter is its
 // frame time over the baseline's, measured in the same run. Arg 0 keeps glibc's heap
 // defaults, arg 1 raises the trim threshold as the game does at start-up (run /0 first: the
-// setting lasts for the process). BM_RenderGameplayLevel renders pick-and-drop level 1 of the
-// gameplay scene, game frames included. "peak_MB" is the process's peak resident memory;
+// setting lasts for the process). BM_RenderPlayerFrame draws the whole frame of a level (the
+// levels a player sees by day, night and evening, and parking), game frames included. "peak_MB" is the process's peak resident memory;
 // "cpu_ms" the CPU time of all threads per frame, which other load on the machine hardly
 // changes (two cores give at most 2000 / cpu_ms frames a second).
 #ifdef CITYBUS_HAVE_DESKTOP
@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <sstream>
@@ -25,12 +26,28 @@
 
 #include "../tests/engine/fixture.h"
 #include "../tests/engine/temp_dir.h"
+// The older layout of the app's folder, so that this file also builds on an earlier tree and
+// the two can be measured side by side.
+#if __has_include("app/core/app.h")
 #include "app/core/app.h"
 #include "app/hosts/desktop/desktop_front_end.h"
+#include "app/hosts/desktop/desktop_minimap.h"
+#include "app/hosts/desktop/desktop_overlay.h"
 #include "app/hosts/desktop/desktop_window.h"
 #include "app/hosts/headless/headless.h"
 #include "app/script/script.h"
+#else
+#include "app/app.h"
+#include "app/desktop_front_end.h"
+#include "app/desktop_minimap.h"
+#include "app/desktop_overlay.h"
+#include "app/desktop_window.h"
+#include "app/headless.h"
+#include "app/script.h"
+#endif
+#if __has_include("citybus_paths.h")
 #include "citybus_paths.h"
+#endif
 #include "platform/camera.h"
 #include "platform/mesh.h"
 #include "platform/ui.h"
@@ -262,7 +279,12 @@ void BM_RenderCity(benchmark::State& state) {
     if (baseline_frame_seconds > 0) state.counters["vs_hud"] = secs / baseline_frame_seconds;
 }
 
-void BM_RenderGameplayLevel(benchmark::State& state) {
+// The frame a player sees in a level, drawn as the game draws it: the scene through the
+// level's cameras (the mirror's too), the HUD, the banners and the minimap. Args: mode (1
+// pick-and-drop, 2 parking) and level. The game is entered the way a player comes, the
+// engine started and the throttle held, so the bus drives up its route while the frames are
+// measured. "fps" is the median frame's.
+void BM_RenderPlayerFrame(benchmark::State& state) {
     if (!gl().window) return state.SkipWithError(("no OpenGL: " + gl().error).c_str());
     cb::keep_freed_memory();
     cb::test::TempDir dir;
@@ -272,32 +294,45 @@ void BM_RenderGameplayLevel(benchmark::State& state) {
     o.fresh = true;
     std::ostringstream out, err;
     cb::Headless headless(o, out, err);
-    // Into pick-and-drop level 1 the way a player comes, with the engine running.
+    const cb::Vec2 screen{kWidth, kHeight};
+    headless.environment().ads.screen_width_dp =
+        static_cast<int>(screen.x / cb::pixels_per_dp(screen));
+    const bool parking = state.range(0) == 2;
     auto script = cb::parse_script(
-        "consent accept\nwait 7.1\npress startgamee.play\nwait 7.1\nlevel pk 1\nexpect scene == "
-        "gameplay\n"
-        "wait 1\npress gameplay.startbus\nwait 2.5\n");
+        "consent accept\nwait 7.1\npress startgamee.play\nwait 7.1\nlevel " +
+        std::string(parking ? "pr " : "pk ") + std::to_string(state.range(1)) +
+        "\nexpect scene == gameplay\nwait 1\npress gameplay.startbus\nwait 2.5\n");
     bool ran = false;
     headless.at_end = [&](cb::App& app) {
         cb::Runtime& rt = app.runtime();
-        rt.input_state().screen = {kWidth, kHeight};
-        // Throttle held: the bus drives up the avenue while the frames are measured.
+        rt.input_state().screen = screen;
         rt.input_state().keys["up"] = true;
         cb::render::Renderer r(CITYBUS_CONTENT_DIR, {});
+        cb::DesktopOverlay overlay(app.ad_sdk(), app.consent());
         auto frame = [&] {
             app.frame(1.0 / 60);
-            r.render(rt, kWidth, kHeight, gl().target->id());
+            r.render(rt, kWidth, kHeight, gl().target->id(), [&](cb::render::UiBatch& b) {
+                cb::draw_minimaps(b, rt, screen);
+                overlay.draw(b, r.font(), screen);
+            });
             glFinish();
         };
-        for (int i = 0; i < 5; ++i) frame();
+        // The first frames make what the level needs on the GPU.
+        for (int i = 0; i < 10; ++i) frame();
+        std::vector<double> times;
         double cpu_start = cpu_seconds();
-        for (auto _ : state) frame();
+        for (auto _ : state) {
+            auto t0 = std::chrono::steady_clock::now();
+            frame();
+            times.push_back(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        }
         state.counters["cpu_ms"] =
             (cpu_seconds() - cpu_start) * 1000 / static_cast<double>(state.iterations());
-        state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                   benchmark::Counter::kIsRate);
+        std::nth_element(times.begin(), times.begin() + static_cast<long>(times.size() / 2),
+                         times.end());
+        state.counters["fps"] = 1.0 / times[times.size() / 2];
         state.counters["peak_MB"] = peak_mb();
-        state.counters["meshes"] = r.stats().meshes;
         state.counters["drawn"] = r.stats().drawn;
         state.counters["draw_calls"] = r.stats().draw_calls;
         ran = true;
@@ -316,6 +351,15 @@ BENCHMARK(BM_RenderSkyAndHud)
     ->UseRealTime()
     ->MinTime(3);
 BENCHMARK(BM_RenderCity)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
-BENCHMARK(BM_RenderGameplayLevel)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
+BENCHMARK(BM_RenderPlayerFrame)
+    ->ArgNames({"mode", "level"})
+    ->Args({1, 1})
+    ->Args({1, 2})
+    ->Args({1, 4})
+    ->Args({1, 10})
+    ->Args({2, 10})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(4);
 
 #endif

@@ -135,4 +135,27 @@ bool Frustum::contains(Vec3 q) const {
     return true;
 }
 
+Mat4 Mat4::inverse_affine() const {
+    const float a = at(0, 0), b = at(0, 1), c = at(0, 2), d = at(1, 0), e = at(1, 1), f = at(1, 2),
+                g = at(2, 0), h = at(2, 1), i = at(2, 2);
+    const float co00 = e * i - f * h, co01 = f * g - d * i, co02 = d * h - e * g;
+    float det = a * co00 + b * co01 + c * co02;
+    Mat4 out;
+    if (std::abs(det) < 1e-12f) return out;
+    const float k = 1 / det;
+    out.at(0, 0) = co00 * k;
+    out.at(0, 1) = (c * h - b * i) * k;
+    out.at(0, 2) = (b * f - c * e) * k;
+    out.at(1, 0) = co01 * k;
+    out.at(1, 1) = (a * i - c * g) * k;
+    out.at(1, 2) = (c * d - a * f) * k;
+    out.at(2, 0) = co02 * k;
+    out.at(2, 1) = (b * g - a * h) * k;
+    out.at(2, 2) = (a * e - b * d) * k;
+    Vec3 t{at(0, 3), at(1, 3), at(2, 3)};
+    for (int r = 0; r < 3; ++r)
+        out.at(r, 3) = -(out.at(r, 0) * t.x + out.at(r, 1) * t.y + out.at(r, 2) * t.z);
+    return out;
+}
+
 }  // namespace cb::render

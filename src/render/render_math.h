@@ -30,6 +30,8 @@ struct Mat4 {
     static Mat4 ortho(float width, float height);
 
     friend Mat4 operator*(const Mat4& a, const Mat4& b);
+    // The inverse of a rotation, scale and translation (the last row 0 0 0 1).
+    Mat4 inverse_affine() const;
     Vec3 transform_point(Vec3 p) const;
     Vec3 transform_vector(Vec3 v) const;
 };

@@ -1,10 +1,36 @@
 #include "render/renderer.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <stdexcept>
 
 #include "engine/runtime.h"
+#include "platform/graphics_quality.h"
 
 namespace cb::render {
+
+namespace {
+
+struct Quality {
+    float scale;          // of the screen camera's picture
+    float draw_distance;  // metres, at most
+    int shadow_map;       // texels across the sun's shadow map; 0: blob shadows
+};
+constexpr Quality kQualities[4] = {
+    {0.75f, 400, 1024},  // not chosen: drawn as medium
+    {0.5f, 250, 0},
+    {0.75f, 400, 1024},
+    {1.0f, 700, 2048},
+};
+
+// Frames of a 3D scene skipped (the first ones upload its meshes and textures), then timed,
+// before the quality is chosen.
+constexpr std::size_t kSkippedFrames = 15, kTimedFrames = 30;
+// What drawing may take of a 60 Hz frame: the rest is the game's.
+constexpr double kDrawBudget = 0.009;
+
+}  // namespace
 
 Renderer::Renderer(std::filesystem::path content_dir,
                    std::function<void(const std::string&)> log_error) {
@@ -17,6 +43,7 @@ Renderer::Renderer(std::filesystem::path content_dir,
     textures_ = std::make_unique<TextureCache>(content_dir, log_error);
     scene_ = std::make_unique<SceneRenderer>(*textures_, content_dir, log_error);
     ui_ = std::make_unique<UiRenderer>(atlas_);
+    upscale_ = std::make_unique<Upscale>();
     canvas_ = std::make_unique<CanvasDrawer>(*font_, icons_, *textures_);
 }
 
@@ -28,24 +55,40 @@ void Renderer::observe(Runtime& rt) {
 
 void Renderer::render(Runtime& rt, int width, int height, unsigned target,
                       const std::function<void(UiBatch&)>& overlay) {
+    const auto started = std::chrono::steady_clock::now();
     auto scenes = rt.live_scenes();
     scene_->collect(scenes, rt.time().time());
     const RenderSettings& settings = rt.render();
+    const int stored = rt.store().get(graphics_quality::kKey);
+    const bool choosing = stored < graphics_quality::kLow || stored > graphics_quality::kHigh;
+    quality_ = choosing ? graphics_quality::kMedium : stored;
+    const Quality& q = kQualities[quality_];
+    DrawOptions options{q.draw_distance, q.shadow_map};
 
     const Camera* screen_camera = nullptr;
     for (const Camera* cam : scene_->cameras()) {
         if (cam->target_texture) {
             RenderTarget& t = textures_->target(cam->target_texture, kTargetWidth, kTargetHeight);
             glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
-            scene_->draw(*cam, settings, t.width, t.height);
+            DrawOptions mirror = options;
+            mirror.shadows = false;
+            scene_->draw(*cam, settings, t.width, t.height, mirror);
         } else {
             screen_camera = cam;  // the list is by depth: the last one is on top
         }
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, target);
-    if (screen_camera) {
-        scene_->draw(*screen_camera, settings, width, height);
+    if (screen_camera && q.scale < 1) {
+        int sw = std::max(1, static_cast<int>(std::lround(width * q.scale)));
+        int sh = std::max(1, static_cast<int>(std::lround(height * q.scale)));
+        upscale_->bind(sw, sh);
+        scene_->draw(*screen_camera, settings, sw, sh, options);
+        glBindFramebuffer(GL_FRAMEBUFFER, target);
+        upscale_->draw(width, height);
+    } else if (screen_camera) {
+        glBindFramebuffer(GL_FRAMEBUFFER, target);
+        scene_->draw(*screen_camera, settings, width, height, options);
     } else {
+        glBindFramebuffer(GL_FRAMEBUFFER, target);
         glViewport(0, 0, width, height);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -54,6 +97,27 @@ void Renderer::render(Runtime& rt, int width, int height, unsigned target,
     canvas_->draw(scenes, {static_cast<float>(width), static_cast<float>(height)}, batch_);
     if (overlay) overlay(batch_);
     ui_->draw(batch_, width, height);
+
+    if (choosing && screen_camera && scene_->stats().meshes > 0) {
+        glFinish();
+        time_for_quality(
+            rt, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    }
+}
+
+void Renderer::time_for_quality(Runtime& rt, double seconds) {
+    timed_.push_back(seconds);
+    if (timed_.size() < kSkippedFrames + kTimedFrames) return;
+    std::vector<double> t(timed_.begin() + kSkippedFrames, timed_.end());
+    std::nth_element(t.begin(), t.begin() + static_cast<long>(t.size() / 2), t.end());
+    const double medium = t[t.size() / 2];
+    // Drawing grows with the pixels drawn: high draws about 1.6 times medium's.
+    const double to_high = 1.0 / (kQualities[2].scale * kQualities[2].scale);
+    int chosen = medium * to_high < kDrawBudget ? graphics_quality::kHigh
+                 : medium < kDrawBudget         ? graphics_quality::kMedium
+                                                : graphics_quality::kLow;
+    rt.store().set(graphics_quality::kKey, chosen);
+    timed_.clear();
 }
 
 }  // namespace cb::render

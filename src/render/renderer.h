@@ -2,6 +2,11 @@
 // (the rear-view mirror, a minimap), then the screen's camera (the highest depth, since
 // each camera clears to its sky), then the scenes' UI and whatever the front-end lays over
 // it (ads, the consent dialog). Needs a current OpenGL 3.3 core (or ES 3.0) context.
+//
+// The graphics quality (platform/graphics_quality.h) sets the scale of the screen camera's
+// picture (drawn smaller and scaled up, the UI then drawn at full size over it), the draw
+// distance and the shadows. While the store holds none, frames are drawn at medium and the
+// first frames of a 3D scene timed (each finished with glFinish) to choose one.
 #pragma once
 
 #include <filesystem>
@@ -9,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "render/atlas.h"
 #include "render/canvas_drawer.h"
@@ -18,6 +24,7 @@
 #include "render/texture_cache.h"
 #include "render/ui_batch.h"
 #include "render/ui_renderer.h"
+#include "render/upscale.h"
 
 namespace cb {
 class Runtime;
@@ -48,8 +55,12 @@ class Renderer {
     const Font& font() const { return *font_; }
     const std::map<std::string, AtlasRegion, std::less<>>& icons() const { return icons_; }
     const SceneStats& stats() const { return scene_->stats(); }
+    // The quality the last frame was drawn at (1 to 3).
+    int quality() const { return quality_; }
 
   private:
+    void time_for_quality(Runtime& rt, double seconds);
+
     Atlas atlas_;
     std::unique_ptr<Font> font_;
     std::map<std::string, AtlasRegion, std::less<>> icons_;
@@ -58,6 +69,9 @@ class Renderer {
     std::unique_ptr<UiRenderer> ui_;
     std::unique_ptr<CanvasDrawer> canvas_;
     UiBatch batch_;
+    std::unique_ptr<Upscale> upscale_;
+    int quality_ = 2;
+    std::vector<double> timed_;  // frame times while the quality is being chosen
 };
 
 }  // namespace cb::render

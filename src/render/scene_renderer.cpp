@@ -8,6 +8,7 @@
 
 #include "engine/scene.h"
 #include "platform/light.h"
+#include "platform/physics.h"
 #include "render/gltf_mesh.h"
 #include "render/texture_image.h"
 
@@ -43,6 +44,11 @@ out vec2 v_uv;
 out vec4 v_color;
 out vec3 v_emission;
 out float v_depth;
+#ifdef SHADOWS
+uniform mat4 u_shadow_matrix;
+out vec3 v_shadow;
+out vec3 v_sun;
+#endif
 #ifdef LIGHTS
 out vec3 v_albedo;
 out vec3 v_world;
@@ -56,9 +62,17 @@ void main() {
     vec3 n = normalize(m * (a_normal / max(s2, vec3(1e-8))));
     // Half-Lambert: faces turned from the sun still show their shape instead of going flat.
     float sun = dot(n, -u_sun_dir) * 0.5 + 0.5;
-    vec3 light = mix(u_ambient_bottom, u_ambient_top, n.y * 0.5 + 0.5) + u_sun_color * (sun * sun);
+    vec3 ambient = mix(u_ambient_bottom, u_ambient_top, n.y * 0.5 + 0.5);
+    vec3 sunlight = u_sun_color * (sun * sun);
     vec4 c = a_color * a_instance_color;
-    v_color = vec4(u_unlit > 0.5 ? c.rgb : c.rgb * light, c.a);
+#ifdef SHADOWS
+    // The sun's part waits for the shadow map, per fragment.
+    v_color = vec4(u_unlit > 0.5 ? c.rgb : c.rgb * ambient, c.a);
+    v_sun = u_unlit > 0.5 ? vec3(0.0) : c.rgb * sunlight;
+    v_shadow = (u_shadow_matrix * w).xyz;
+#else
+    v_color = vec4(u_unlit > 0.5 ? c.rgb : c.rgb * (ambient + sunlight), c.a);
+#endif
     v_emission = a_instance_emission.rgb + a_emission.rgb * a_instance_emission.a;
     v_uv = a_uv * u_tiling;
     v_depth = dot(w.xyz - u_camera, u_camera_forward);
@@ -81,6 +95,11 @@ in vec2 v_uv;
 in vec4 v_color;
 in vec3 v_emission;
 in float v_depth;
+#ifdef SHADOWS
+uniform mediump sampler2DShadow u_shadow;
+in vec3 v_shadow;
+in vec3 v_sun;
+#endif
 #ifdef LIGHTS
 const int kMaxLights = 8;
 uniform int u_light_count;
@@ -96,6 +115,13 @@ void main() {
     // Sampling is most of a fragment's cost in software: plain materials skip it.
     vec4 tex = u_textured > 0.5 ? texture(u_tex, v_uv) : vec4(1.0);
     vec4 c = v_color * tex;
+#ifdef SHADOWS
+    // Faded out towards the edges of the area the map covers, so its end is not a line.
+    vec2 edge = abs(v_shadow.xy * 2.0 - 1.0);
+    float fade = clamp((max(edge.x, edge.y) - 0.8) * 5.0, 0.0, 1.0);
+    float sunlit = fade >= 1.0 ? 1.0 : mix(texture(u_shadow, v_shadow), 1.0, fade);
+    c.rgb += v_sun * tex.rgb * sunlit;
+#endif
 #ifdef LIGHTS
     vec3 n = normalize(v_normal);
     vec3 lit = vec3(0.0);
@@ -118,6 +144,18 @@ void main() {
     float f = clamp((v_depth - u_fog.x) * u_fog.y, 0.0, 1.0);
     o_color = vec4(mix(c.rgb, u_fog_color, f * f), c.a);
 }
+)";
+
+// The sun's shadow map: depth only.
+const char* kShadowVertex = R"(
+layout(location = 0) in vec3 a_pos;
+layout(location = 4) in mat4 a_model;
+uniform mat4 u_light;
+void main() { gl_Position = u_light * (a_model * vec4(a_pos, 1.0)); }
+)";
+
+const char* kShadowFragment = R"(
+void main() {}
 )";
 
 // The sky: a gradient by the height of the view direction, on a screen-wide grid of a few
@@ -147,7 +185,15 @@ void main() { o_color = vec4(v_color, 1.0); }
 )";
 
 // Shader variants of the mesh program, by the features they compile in.
-constexpr unsigned kLights = 1, kEmissionMap = 2, kVariants = 4;
+constexpr unsigned kLights = 1, kEmissionMap = 2, kShadows = 4, kVariants = 8;
+
+// The square the sun's shadow map covers: its half size, and how far ahead of the camera
+// its centre lies (the follow camera is behind the bus, so the bus and the road ahead).
+constexpr float kShadowHalfSize = 40, kShadowAhead = 25;
+// Depth the map holds either side of its centre, along the sun.
+constexpr float kShadowDepth = 120;
+// Below this strength the sun (the moon) casts no shadow worth drawing.
+constexpr float kShadowingSun = 0.3f;
 
 // Lights beyond these (the farthest from the camera) do not shine this frame.
 constexpr std::size_t kMaxLights = 8;
@@ -173,6 +219,32 @@ GLuint make_spark_texture() {
             auto* p = &px[static_cast<std::size_t>((y * n + x) * 4)];
             p[0] = p[1] = p[2] = 255;
             p[3] = static_cast<std::uint8_t>(std::lround(a * a * 255));
+        }
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, n, n, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return id;
+}
+
+// A blob shadow: dark in the middle, soft towards a rounded-square edge, so a long
+// vehicle's stretched blob stays dark along its sides.
+GLuint make_blob_texture() {
+    const int n = 32;
+    std::vector<std::uint8_t> px(static_cast<std::size_t>(n * n * 4));
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            float dx = std::abs((static_cast<float>(x) + 0.5f) / n * 2 - 1),
+                  dy = std::abs((static_cast<float>(y) + 0.5f) / n * 2 - 1);
+            float d = std::sqrt(std::sqrt(dx * dx * dx * dx + dy * dy * dy * dy));
+            float t = std::clamp((d - 0.65f) / 0.35f, 0.0f, 1.0f);
+            auto* p = &px[static_cast<std::size_t>((y * n + x) * 4)];
+            p[0] = p[1] = p[2] = 255;
+            p[3] = static_cast<std::uint8_t>(std::lround((1 - t * t * (3 - 2 * t)) * 255));
         }
     GLuint id = 0;
     glGenTextures(1, &id);
@@ -224,13 +296,11 @@ MeshData make_sky_grid() {
 SceneRenderer::SceneRenderer(TextureCache& textures, std::filesystem::path content_dir,
                              std::function<void(const std::string&)> log_error)
     : textures_(textures), content_dir_(std::move(content_dir)), log_error_(std::move(log_error)) {
-    for (unsigned v = 0; v < kVariants; ++v) {
-        std::string defines;
-        if (v & kLights) defines += "#define LIGHTS\n";
-        if (v & kEmissionMap) defines += "#define EMISSION_MAP\n";
-        mesh_shaders_.push_back(build(defines + kMeshVertex, defines + kMeshFragment, "mesh"));
-    }
+    // The plain variant now, so a broken shader shows at once; the others on first use.
+    mesh_shaders_.resize(kVariants);
+    mesh_shader(0);
     sky_shader_ = build(kSkyVertex, kSkyFragment, "sky");
+    shadow_shader_ = build(kShadowVertex, kShadowFragment, "shadow");
     glGenBuffers(1, &instance_buffer_);
     glGenBuffers(1, &sky_instance_);
     Instance identity{};
@@ -241,15 +311,126 @@ SceneRenderer::SceneRenderer(TextureCache& textures, std::filesystem::path conte
     glBufferData(GL_ARRAY_BUFFER, sizeof(Instance), &identity, GL_STATIC_DRAW);
     sky_grid_ = std::make_unique<GpuMesh>(make_sky_grid());
     spark_texture_ = make_spark_texture();
+    blob_texture_ = make_blob_texture();
     for (const char* shape : {"box", "plane", "cylinder", "sphere"})
         primitives_[shape] = std::make_unique<GpuMesh>(make_primitive(shape));
     quad_ = std::make_unique<GpuMesh>(make_quad());
+}
+
+const Shader& SceneRenderer::mesh_shader(unsigned variant) {
+    auto& slot = mesh_shaders_[variant];
+    if (!slot) {
+        std::string defines;
+        if (variant & kLights) defines += "#define LIGHTS\n";
+        if (variant & kEmissionMap) defines += "#define EMISSION_MAP\n";
+        if (variant & kShadows) defines += "#define SHADOWS\n";
+        slot =
+            std::make_unique<Shader>(build(defines + kMeshVertex, defines + kMeshFragment, "mesh"));
+    }
+    return *slot;
+}
+
+void SceneRenderer::make_shadow_map(int size) {
+    if (shadow_size_ == size) return;
+    if (shadow_texture_) glDeleteTextures(1, &shadow_texture_);
+    if (shadow_framebuffer_) glDeleteFramebuffers(1, &shadow_framebuffer_);
+    shadow_size_ = size;
+    glGenTextures(1, &shadow_texture_);
+    glBindTexture(GL_TEXTURE_2D, shadow_texture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &shadow_framebuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadow_framebuffer_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_texture_, 0);
+    GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+}
+
+Mat4 SceneRenderer::draw_shadow_map(const Camera& camera, Vec3 sun_dir, int size) {
+    GLint bound = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    make_shadow_map(size);
+    // The sun's frame: f along the light, x and y across it.
+    Vec3 f = sun_dir;
+    Vec3 x = cross(Vec3{0, 1, 0}, f);
+    x = x.length() < 1e-3f ? Vec3{1, 0, 0} : x.normalized();
+    Vec3 y = cross(f, x).normalized();
+    Vec3 ahead = camera.transform().forward();
+    ahead.y = 0;
+    ahead = ahead.length() > 1e-3f ? ahead.normalized() : Vec3{};
+    Vec3 centre = camera.transform().position() + ahead * kShadowAhead;
+    // Moved in whole texels across the light, so edges do not crawl as the camera moves.
+    const float texel = 2 * kShadowHalfSize / static_cast<float>(size);
+    float cx = dot(centre, x), cy = dot(centre, y);
+    centre = centre - x * (cx - std::round(cx / texel) * texel) -
+             y * (cy - std::round(cy / texel) * texel);
+    Mat4 light;
+    const Vec3 rows[3] = {x * (1 / kShadowHalfSize), y * (1 / kShadowHalfSize),
+                          f * (1 / kShadowDepth)};
+    for (int r = 0; r < 3; ++r) {
+        light.at(r, 0) = rows[r].x;
+        light.at(r, 1) = rows[r].y;
+        light.at(r, 2) = rows[r].z;
+        light.at(r, 3) = -dot(rows[r], centre);
+    }
+    Frustum box(light);
+    instances_.clear();
+    std::vector<const Item*> casters;
+    for (const Item& it : items_)
+        if (it.casts_shadow && box.intersects(it.bounds)) casters.push_back(&it);
+    std::sort(casters.begin(), casters.end(),
+              [](const Item* a, const Item* b) { return a->mesh < b->mesh; });
+    for (const Item* it : casters) {
+        Instance inst;
+        std::copy(it->world->m.begin(), it->world->m.end(), inst.model);
+        instances_.push_back(inst);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, instance_buffer_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(Instance)),
+                 instances_.empty() ? nullptr : instances_.data(), GL_STREAM_DRAW);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadow_framebuffer_);
+    glViewport(0, 0, size, size);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(2.0f, 4.0f);
+    shadow_shader_.use();
+    glUniformMatrix4fv(shadow_shader_.uniform("u_light"), 1, GL_FALSE, light.data());
+    for (std::size_t i = 0; i < casters.size();) {
+        std::size_t j = i;
+        while (j < casters.size() && casters[j]->mesh == casters[i]->mesh) ++j;
+        casters[i]->mesh->draw(instance_buffer_, i * sizeof(Instance), static_cast<int>(j - i));
+        i = j;
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+    stats_.shadow_casters = static_cast<int>(casters.size());
+    // From world space to the map's texture coordinates and depth, all 0..1.
+    Mat4 to_texture;
+    for (int r = 0; r < 3; ++r) {
+        to_texture.at(r, r) = 0.5f;
+        to_texture.at(r, 3) = 0.5f;
+    }
+    return to_texture * light;
 }
 
 SceneRenderer::~SceneRenderer() {
     glDeleteBuffers(1, &instance_buffer_);
     glDeleteBuffers(1, &sky_instance_);
     glDeleteTextures(1, &spark_texture_);
+    glDeleteTextures(1, &blob_texture_);
+    if (shadow_texture_) glDeleteTextures(1, &shadow_texture_);
+    if (shadow_framebuffer_) glDeleteFramebuffers(1, &shadow_framebuffer_);
 }
 
 void SceneRenderer::forget_scene_objects() {
@@ -316,15 +497,22 @@ void SceneRenderer::collect(const std::vector<Scene*>& scenes, double game_time)
         std::erase_if(particle_clocks_,
                       [&](const auto& kv) { return kv.second.seen < frame_ - 600; });
     }
-    std::vector<const GameObject*> stack;
+    blobs_.clear();
+    // Each object with the index of the blob (the moving body) it belongs to, or -1.
+    std::vector<std::pair<const GameObject*, int>> stack;
     for (Scene* s : scenes) {
         if (!s) continue;
-        for (auto it = s->roots().rbegin(); it != s->roots().rend(); ++it) stack.push_back(*it);
+        for (auto it = s->roots().rbegin(); it != s->roots().rend(); ++it)
+            stack.push_back({*it, -1});
     }
     while (!stack.empty()) {
-        const GameObject* o = stack.back();
+        auto [o, blob] = stack.back();
         stack.pop_back();
         if (!o->active_in_hierarchy() || o->destroyed()) continue;
+        if (blob < 0 && o->get_component<RigidBody>()) {
+            blob = static_cast<int>(blobs_.size());
+            blobs_.push_back({&world_of(*o), {}, false});
+        }
         for (const auto& c : o->components()) {
             if (!c->enabled()) continue;
             const auto& component = *c;
@@ -334,7 +522,18 @@ void SceneRenderer::collect(const std::vector<Scene*>& scenes, double game_time)
                 const GpuMesh* mesh = mesh_for(m);
                 if (!mesh || mesh->empty()) continue;
                 const Mat4& w = world_of(*o);
-                items_.push_back({mesh, m.material, &w, mesh->bounds().transformed(w)});
+                bool casts = m.cast_shadows && m.shape != "plane" &&
+                             !(m.material && m.material->transparent);
+                items_.push_back({mesh, m.material, &w, mesh->bounds().transformed(w), casts});
+                if (blob >= 0 && casts) {
+                    Blob& b = blobs_[static_cast<std::size_t>(blob)];
+                    // The footprint in the body's own frame, so the blob turns with it.
+                    Aabb local = mesh->bounds().transformed(b.world->inverse_affine() * w);
+                    if (!b.any) b.footprint = local;
+                    b.footprint.include(local.min);
+                    b.footprint.include(local.max);
+                    b.any = true;
+                }
             } else if (type == typeid(ParticleSystem)) {
                 auto& p = static_cast<const ParticleSystem&>(*c);
                 ParticleClock& clock = particle_clocks_[&p];
@@ -354,7 +553,7 @@ void SceneRenderer::collect(const std::vector<Scene*>& scenes, double game_time)
             }
         }
         for (auto it = o->children().rbegin(); it != o->children().rend(); ++it)
-            stack.push_back(*it);
+            stack.push_back({*it, blob});
     }
     std::stable_sort(cameras_.begin(), cameras_.end(),
                      [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
@@ -381,7 +580,17 @@ void SceneRenderer::draw_sky(const Camera& camera, float aspect, const SkyMateri
 }
 
 void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, int width,
-                         int height) {
+                         int height, const DrawOptions& options) {
+    const SkyMaterial& sky = settings.sky() ? *settings.sky() : default_sky();
+    const Vec3 sun_dir =
+        sky.sun_direction.length() > 1e-4f ? sky.sun_direction.normalized() : Vec3{0, -1, 0};
+    const bool shadow_map =
+        options.shadows && options.shadow_map > 0 && sky.sun_strength >= kShadowingSun;
+    const bool blob_shadows = options.shadows && options.shadow_map <= 0;
+    Mat4 shadow_matrix;
+    stats_.shadow_casters = 0;
+    if (shadow_map) shadow_matrix = draw_shadow_map(camera, sun_dir, options.shadow_map);
+
     glViewport(0, 0, width, height);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
@@ -389,13 +598,12 @@ void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, i
     // default clear depth, which the sky at the far plane relies on).
     glClear(GL_DEPTH_BUFFER_BIT);
 
-    const SkyMaterial& sky = settings.sky() ? *settings.sky() : default_sky();
     float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
     const Transform& ct = camera.transform();
     const Vec3 eye = ct.position();
     const Vec3 forward = ct.forward();
     float near_clip = std::max(camera.near_clip, 0.01f);
-    float far_clip = std::max(camera.far_clip, near_clip + 0.1f);
+    float far_clip = std::max(std::min(camera.far_clip, options.draw_distance), near_clip + 0.1f);
     Mat4 projection = Mat4::perspective(camera.field_of_view, aspect, near_clip, far_clip);
     Mat4 view_proj = projection * Mat4::view(eye, ct.rotation());
     Frustum frustum(view_proj);
@@ -478,6 +686,22 @@ void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, i
             instances_.push_back(inst);
         }
     // Sparks go after the meshes in the same buffer: camera-facing quads.
+    // Blob shadows: a soft dark patch on the ground under each moving body, turned with it.
+    const std::size_t blob_start = instances_.size();
+    if (blob_shadows)
+        for (const Blob& b : blobs_) {
+            if (!b.any) continue;
+            Vec3 c = b.footprint.center(), size = b.footprint.max - b.footprint.min;
+            Mat4 m = *b.world * Mat4::trs({c.x, b.footprint.min.y + 0.05f, c.z}, {},
+                                          {size.x * 1.3f + 1.2f, 1, size.z * 1.08f + 1.2f});
+            if (!frustum.intersects(primitives_["plane"]->bounds().transformed(m))) continue;
+            Instance inst;
+            std::copy(m.m.begin(), m.m.end(), inst.model);
+            inst.color[3] = 0.65f;
+            inst.color[0] = inst.color[1] = inst.color[2] = 0;
+            instances_.push_back(inst);
+        }
+    const auto blob_count = static_cast<int>(instances_.size() - blob_start);
     std::size_t spark_start = instances_.size();
     sparks_.clear();
     for (const Emitter& e : emitters_) particles_at(*e.system, e.origin, e.age, sparks_);
@@ -533,8 +757,6 @@ void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, i
         pc[3] = 1 / std::max(inner - outer, 1e-3f);
     }
 
-    const Vec3 sun_dir =
-        sky.sun_direction.length() > 1e-4f ? sky.sun_direction.normalized() : Vec3{0, -1, 0};
     // Ambient light: mostly neutral, tinted by the sky above and the ground below, scaled by
     // the scene's intensity (1 a normal day; the levels go up to about 2.5).
     // The night takes most of it away: what is left is the moon's.
@@ -544,7 +766,7 @@ void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, i
     float fog_start = far_clip * kFogStart;
     const Shader* current = nullptr;
     auto use = [&](unsigned variant) {
-        const Shader& sh = mesh_shaders_[variant];
+        const Shader& sh = mesh_shader(variant);
         if (&sh == current) return;
         current = &sh;
         sh.use();
@@ -559,6 +781,10 @@ void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, i
         glUniform2f(sh.uniform("u_fog"), fog_start, 1.0f / std::max(far_clip - fog_start, 0.001f));
         glUniform1i(sh.uniform("u_tex"), 0);
         glUniform1i(sh.uniform("u_emission_tex"), 1);
+        if (variant & kShadows) {
+            glUniformMatrix4fv(sh.uniform("u_shadow_matrix"), 1, GL_FALSE, shadow_matrix.data());
+            glUniform1i(sh.uniform("u_shadow"), 2);
+        }
         if (variant & kLights) {
             auto n = static_cast<GLsizei>(lit.size());
             glUniform1i(sh.uniform("u_light_count"), n);
@@ -567,7 +793,11 @@ void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, i
             glUniform4fv(sh.uniform("u_light_color"), n, light_color);
         }
     };
-    const unsigned lights_variant = lit.empty() ? 0 : kLights;
+    const unsigned lights_variant = (lit.empty() ? 0 : kLights) | (shadow_map ? kShadows : 0);
+    if (shadow_map) {
+        glActiveTexture(GL_TEXTURE2);
+        glBindTexture(GL_TEXTURE_2D, shadow_texture_);
+    }
     glActiveTexture(GL_TEXTURE0);
 
     glEnable(GL_DEPTH_TEST);
@@ -583,6 +813,25 @@ void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, i
         sky_drawn = true;
         current = nullptr;
         glDepthFunc(GL_LESS);
+        if (blob_count > 0) {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glDepthMask(GL_FALSE);
+            glDisable(GL_CULL_FACE);
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glPolygonOffset(-1.0f, -2.0f);
+            use(0);
+            glBindTexture(GL_TEXTURE_2D, blob_texture_);
+            glUniform1f(current->uniform("u_textured"), 1);
+            glUniform2f(current->uniform("u_tiling"), 1, 1);
+            glUniform1f(current->uniform("u_unlit"), 1);
+            primitives_["plane"]->draw(instance_buffer_, blob_start * sizeof(Instance), blob_count);
+            glDisable(GL_POLYGON_OFFSET_FILL);
+            glDisable(GL_BLEND);
+            glDepthMask(GL_TRUE);
+            glEnable(GL_CULL_FACE);
+            ++calls;
+        }
     };
     for (const Batch& b : batches) {
         const Key& key = visible[b.first].key;
@@ -632,6 +881,9 @@ void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, i
     stats_.drawn = static_cast<int>(visible.size());
     stats_.draw_calls = calls;
     stats_.particles = spark_count;
+    stats_.width = width;
+    stats_.height = height;
+    stats_.blobs = blob_count;
 }
 
 }  // namespace cb::render

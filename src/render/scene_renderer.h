@@ -41,6 +41,16 @@ struct SceneStats {
     int drawn = 0;       // of those, inside the last camera's view
     int draw_calls = 0;  // of the last camera
     int particles = 0;
+    int width = 0, height = 0;  // of the last camera's picture
+    int shadow_casters = 0;     // drawn into the sun's shadow map (0 without one)
+    int blobs = 0;              // blob shadows drawn under moving bodies
+};
+
+// What the graphics quality asks of a camera's drawing.
+struct DrawOptions {
+    float draw_distance = 1e9f;  // metres; the camera's far clip if that is nearer
+    int shadow_map = 1024;       // texels across the sun's shadow map; 0: blob shadows
+    bool shadows = true;         // false: none (a mirror's view)
 };
 
 class SceneRenderer {
@@ -61,7 +71,8 @@ class SceneRenderer {
     // Active and enabled cameras of the frame, lowest depth first.
     const std::vector<Camera*>& cameras() const { return cameras_; }
     // Draws through `camera` into the bound framebuffer of the given size.
-    void draw(const Camera& camera, const RenderSettings& settings, int width, int height);
+    void draw(const Camera& camera, const RenderSettings& settings, int width, int height,
+              const DrawOptions& options = {});
 
     const SceneStats& stats() const { return stats_; }
 
@@ -80,6 +91,14 @@ class SceneRenderer {
         const Material* material;
         const Mat4* world;
         Aabb bounds;
+        bool casts_shadow;
+    };
+    // A moving body (a vehicle) and the box of its shadow-casting meshes in its own frame,
+    // for the blob shadow under it.
+    struct Blob {
+        const Mat4* world;
+        Aabb footprint;
+        bool any;
     };
     struct Emitter {
         const ParticleSystem* system;
@@ -103,9 +122,16 @@ class SceneRenderer {
     TextureCache& textures_;
     std::filesystem::path content_dir_;
     std::function<void(const std::string&)> log_error_;
-    std::vector<Shader> mesh_shaders_;  // by variant (see scene_renderer.cpp)
-    Shader sky_shader_;
-    GLuint instance_buffer_ = 0, sky_instance_ = 0, spark_texture_ = 0;
+    const Shader& mesh_shader(unsigned variant);
+    void make_shadow_map(int size);
+    // Draws the sun's shadow map around the camera; the matrix from world space to it.
+    Mat4 draw_shadow_map(const Camera& camera, Vec3 sun_dir, int size);
+
+    std::vector<std::unique_ptr<Shader>> mesh_shaders_;  // by variant (see scene_renderer.cpp)
+    Shader sky_shader_, shadow_shader_;
+    GLuint shadow_texture_ = 0, shadow_framebuffer_ = 0;
+    int shadow_size_ = 0;
+    GLuint instance_buffer_ = 0, sky_instance_ = 0, spark_texture_ = 0, blob_texture_ = 0;
     std::unique_ptr<GpuMesh> sky_grid_;
     std::map<std::string, std::unique_ptr<GpuMesh>, std::less<>> primitives_;
     std::unique_ptr<GpuMesh> quad_;
@@ -120,6 +146,7 @@ class SceneRenderer {
     std::vector<Emitter> emitters_;
     std::vector<Camera*> cameras_;
     std::vector<LightItem> lights_;
+    std::vector<Blob> blobs_;
     std::vector<Instance> instances_;
     std::vector<Particle> sparks_;
     long frame_ = 0;

@@ -18,6 +18,7 @@
 #include "citybus_paths.h"
 #include "engine/fixture.h"
 #include "platform/camera.h"
+#include "platform/graphics_quality.h"
 #include "platform/mesh.h"
 #include "platform/ui.h"
 #include "render/offscreen_target.h"
@@ -88,7 +89,12 @@ class GlTest : public ::testing::Test {
     }
     Runtime& runtime() { return *fixture_->runtime; }
 
+    // At high graphics quality (full resolution) unless the test set another or asked for
+    // the renderer to choose (`choose_quality`).
     render::Bitmap render(int w = 320, int h = 180) {
+        Store& store = runtime().store();
+        if (!choose_quality && store.get(graphics_quality::kKey) == graphics_quality::kUnset)
+            store.set(graphics_quality::kKey, graphics_quality::kHigh);
         render::OffscreenTarget target(w, h);
         EXPECT_TRUE(target.complete());
         runtime().input_state().screen = {static_cast<float>(w), static_cast<float>(h)};
@@ -145,6 +151,7 @@ class GlTest : public ::testing::Test {
     }
 
     std::vector<std::string> errors;
+    bool choose_quality = false;
 
   private:
     static inline std::unique_ptr<DesktopWindow> window_;
