@@ -342,8 +342,21 @@ void BM_RenderPlayerFrame(benchmark::State& state) {
         state.SkipWithError(("the level did not come up: " + err.str()).c_str());
 }
 
+// The renderer's start (font, icons, shaders) before the first frame can draw: /0 makes the
+// font's glyphs, /1 reads them from the cache a first start left in the data directory.
+void BM_RendererStart(benchmark::State& state) {
+    if (!gl().window) return state.SkipWithError(("no OpenGL: " + gl().error).c_str());
+    cb::test::TempDir dir;
+    if (state.range(0)) cb::render::Renderer warm(CITYBUS_CONTENT_DIR, {}, dir.path());
+    for (auto _ : state) {
+        cb::render::Renderer r(CITYBUS_CONTENT_DIR, {}, state.range(0) ? dir.path() : "");
+        glFinish();
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_RendererStart)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderSkyAndHud)
     ->Arg(0)
     ->Arg(1)

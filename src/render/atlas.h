@@ -36,6 +36,16 @@ class Atlas {
         return pixels_[static_cast<std::size_t>(y) * kSize + static_cast<std::size_t>(x)];
     }
     const std::vector<std::uint8_t>& pixels() const { return pixels_; }
+    // Where the packing stands, so an atlas filled from a cache packs on from there.
+    struct Shelf {
+        int x = 0, y = 0, height = 0;
+    };
+    Shelf shelf() const { return {shelf_x_, shelf_y_, shelf_height_}; }
+    void set_shelf(Shelf s) {
+        shelf_x_ = s.x;
+        shelf_y_ = s.y;
+        shelf_height_ = s.height;
+    }
     // Reserves a small fully-inside patch, so solid shapes draw through the same texture.
     void make_solid();
     const AtlasRegion& solid() const { return solid_; }

@@ -2,6 +2,8 @@
 
 #include <stb_truetype.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 
@@ -47,8 +49,8 @@ std::u32string utf8_decode(std::string_view s) {
     return out;
 }
 
-std::optional<Font> Font::load(const std::filesystem::path& file, Atlas& atlas,
-                               std::string& error) {
+std::optional<Font> Font::load(const std::filesystem::path& file, Atlas& atlas, std::string& error,
+                               const std::filesystem::path& cache) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         error = "cannot read the font " + file.string() + " (Debian package fonts-dejavu-core)";
@@ -70,6 +72,19 @@ std::optional<Font> Font::load(const std::filesystem::path& file, Atlas& atlas,
     f.descent_ = static_cast<float>(-desc) * f.impl_->scale;
     f.line_gap_ = static_cast<float>(gap) * f.impl_->scale;
 
+    if (cache.empty() || !f.read_cache(cache, cache_key(file), atlas)) {
+        f.make_glyphs(atlas);
+        if (!cache.empty()) f.write_cache(cache, cache_key(file), atlas);
+    }
+    if (!f.glyphs_.count('?')) {
+        error = file.string() + ": the font has no '?'";
+        return std::nullopt;
+    }
+    return f;
+}
+
+void Font::make_glyphs(Atlas& atlas) {
+    auto& info = impl_->info;
     std::vector<char32_t> set;
     for (char32_t c = 32; c < 127; ++c) set.push_back(c);
     for (char32_t c = 160; c < 256; ++c) set.push_back(c);
@@ -82,10 +97,10 @@ std::optional<Font> Font::load(const std::filesystem::path& file, Atlas& atlas,
         Glyph g;
         int adv = 0, lsb = 0;
         stbtt_GetGlyphHMetrics(&info, glyph_index, &adv, &lsb);
-        g.advance = static_cast<float>(adv) * f.impl_->scale;
+        g.advance = static_cast<float>(adv) * impl_->scale;
         int w = 0, h = 0, xo = 0, yo = 0;
         unsigned char* sdf =
-            stbtt_GetGlyphSDF(&info, f.impl_->scale, glyph_index, kSpread,
+            stbtt_GetGlyphSDF(&info, impl_->scale, glyph_index, kSpread,
                               static_cast<unsigned char>(kOnEdge), kPerPixel, &w, &h, &xo, &yo);
         if (sdf) {
             if (auto r = atlas.allocate(w, h)) {
@@ -96,13 +111,104 @@ std::optional<Font> Font::load(const std::filesystem::path& file, Atlas& atlas,
             }
             stbtt_FreeSDF(sdf, nullptr);
         }
-        f.glyphs_[c] = g;
+        glyphs_[c] = g;
     }
-    if (!f.glyphs_.count('?')) {
-        error = file.string() + ": the font has no '?'";
-        return std::nullopt;
+}
+
+// The glyph cache: what make_glyphs() made, for a font file as it was (path, size and
+// time), with this code's glyph set and field settings. Anything else is a different font.
+std::string Font::cache_key(const std::filesystem::path& file) {
+    std::error_code ec;
+    auto size = std::filesystem::file_size(file, ec);
+    auto time = std::filesystem::last_write_time(file, ec).time_since_epoch().count();
+    return "citybus glyphs 1 " + file.string() + " " + std::to_string(size) + " " +
+           std::to_string(time) + " " + std::to_string(kBaseSize) + " " + std::to_string(kSpread) +
+           " " + std::to_string(Atlas::kSize);
+}
+
+namespace {
+
+template <class T>
+void put(std::ostream& out, T v) {
+    out.write(reinterpret_cast<const char*>(&v), sizeof v);
+}
+template <class T>
+bool get(std::istream& in, T& v) {
+    return static_cast<bool>(in.read(reinterpret_cast<char*>(&v), sizeof v));
+}
+
+}  // namespace
+
+bool Font::read_cache(const std::filesystem::path& cache, const std::string& key, Atlas& atlas) {
+    std::ifstream in(cache, std::ios::binary);
+    if (!in) return false;
+    std::string stored(key.size(), '\0');
+    if (!in.read(stored.data(), static_cast<std::streamsize>(stored.size())) || stored != key)
+        return false;
+    std::uint32_t count = 0;
+    if (!get(in, count) || count > 4096) return false;
+    std::unordered_map<char32_t, Glyph> glyphs;
+    int used_rows = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint32_t c = 0;
+        Glyph g;
+        if (!get(in, c) || !get(in, g.region.x) || !get(in, g.region.y) ||
+            !get(in, g.region.width) || !get(in, g.region.height) || !get(in, g.x_offset) ||
+            !get(in, g.y_offset) || !get(in, g.advance))
+            return false;
+        const AtlasRegion& r = g.region;
+        if (r.x < 0 || r.y < 0 || r.width < 0 || r.height < 0 || r.x + r.width > Atlas::kSize ||
+            r.y + r.height > Atlas::kSize)
+            return false;
+        used_rows = std::max(used_rows, r.y + r.height + 1);
+        glyphs[c] = g;
     }
-    return f;
+    Atlas::Shelf shelf;
+    if (!get(in, shelf.x) || !get(in, shelf.y) || !get(in, shelf.height)) return false;
+    if (shelf.x < 0 || shelf.y < 0 || shelf.height < 0 || shelf.x > Atlas::kSize ||
+        shelf.y + shelf.height > Atlas::kSize || used_rows > shelf.y + shelf.height)
+        return false;
+    std::vector<std::uint8_t> rows(static_cast<std::size_t>(shelf.y + shelf.height) * Atlas::kSize);
+    if (!in.read(reinterpret_cast<char*>(rows.data()), static_cast<std::streamsize>(rows.size())))
+        return false;
+    atlas.put({0, 0, Atlas::kSize, shelf.y + shelf.height}, rows.data(), Atlas::kSize);
+    atlas.set_shelf(shelf);
+    glyphs_ = std::move(glyphs);
+    return true;
+}
+
+void Font::write_cache(const std::filesystem::path& cache, const std::string& key,
+                       const Atlas& atlas) const {
+    // Written beside and renamed over, so a reader never sees half a file.
+    std::filesystem::path part = cache;
+    part += ".part";
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        if (!out) return;
+        out.write(key.data(), static_cast<std::streamsize>(key.size()));
+        put(out, static_cast<std::uint32_t>(glyphs_.size()));
+        for (const auto& [c, g] : glyphs_) {
+            put(out, static_cast<std::uint32_t>(c));
+            put(out, g.region.x);
+            put(out, g.region.y);
+            put(out, g.region.width);
+            put(out, g.region.height);
+            put(out, g.x_offset);
+            put(out, g.y_offset);
+            put(out, g.advance);
+        }
+        Atlas::Shelf shelf = atlas.shelf();
+        put(out, shelf.x);
+        put(out, shelf.y);
+        put(out, shelf.height);
+        out.write(reinterpret_cast<const char*>(atlas.pixels().data()),
+                  static_cast<std::streamsize>(static_cast<std::size_t>(shelf.y + shelf.height) *
+                                               Atlas::kSize));
+        if (!out) return;
+    }
+    std::error_code ec;
+    std::filesystem::rename(part, cache, ec);
+    if (ec) std::filesystem::remove(part, ec);
 }
 
 const Glyph& Font::glyph(char32_t c) const {

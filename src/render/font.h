@@ -33,9 +33,12 @@ class Font {
   public:
     static constexpr float kBaseSize = 48;
 
-    // The font with its glyphs in `atlas`, or nullopt with `error` saying why.
+    // The font with its glyphs in `atlas` (which must be empty), or nullopt with `error`
+    // saying why. With a `cache` file the glyphs' distance fields, slow to make, come from
+    // it when it was written for this font, and are written to it otherwise; a cache that
+    // cannot be read or written only costs the time.
     static std::optional<Font> load(const std::filesystem::path& file, Atlas& atlas,
-                                    std::string& error);
+                                    std::string& error, const std::filesystem::path& cache = {});
     Font(Font&&) noexcept;
     Font& operator=(Font&&) noexcept;
     ~Font();
@@ -54,6 +57,11 @@ class Font {
 
   private:
     Font();
+    void make_glyphs(Atlas& atlas);
+    static std::string cache_key(const std::filesystem::path& file);
+    bool read_cache(const std::filesystem::path& cache, const std::string& key, Atlas& atlas);
+    void write_cache(const std::filesystem::path& cache, const std::string& key,
+                     const Atlas& atlas) const;
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::unordered_map<char32_t, Glyph> glyphs_;

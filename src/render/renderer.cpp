@@ -33,9 +33,11 @@ constexpr double kDrawBudget = 0.009;
 }  // namespace
 
 Renderer::Renderer(std::filesystem::path content_dir,
-                   std::function<void(const std::string&)> log_error) {
+                   std::function<void(const std::string&)> log_error,
+                   const std::filesystem::path& cache_dir) {
     std::string error;
-    auto font = Font::load(CITYBUS_FONT_FILE, atlas_, error);
+    auto font = Font::load(CITYBUS_FONT_FILE, atlas_, error,
+                           cache_dir.empty() ? cache_dir : cache_dir / kGlyphCache);
     if (!font) throw std::runtime_error(error);
     font_ = std::make_unique<Font>(std::move(*font));
     icons_ = make_icons(atlas_);

@@ -32,6 +32,8 @@ class Runtime;
 
 namespace cb::render {
 
+inline constexpr const char* kGlyphCache = "glyphs.cache";
+
 // The size of the texture a camera with a target texture draws into.
 inline constexpr int kTargetWidth = 512;
 inline constexpr int kTargetHeight = 256;
@@ -39,7 +41,10 @@ inline constexpr int kTargetHeight = 256;
 class Renderer {
   public:
     // Throws std::runtime_error when the font cannot be read or the shaders do not build.
-    Renderer(std::filesystem::path content_dir, std::function<void(const std::string&)> log_error);
+    // With a `cache_dir` (the player's data directory) the font's glyphs are made once and
+    // kept there (kGlyphCache), which takes most of the start-up away.
+    Renderer(std::filesystem::path content_dir, std::function<void(const std::string&)> log_error,
+             const std::filesystem::path& cache_dir = {});
     ~Renderer();
 
     // Draws into framebuffer `target` (0 for the window) of the given size in pixels.

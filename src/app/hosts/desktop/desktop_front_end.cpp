@@ -109,7 +109,8 @@ class DesktopHost final : public Host {
         Runtime& rt = loop.app()->runtime();
         auto log = [&rt](const std::string& m) { rt.device().log_error(m); };
         try {
-            renderer_ = std::make_unique<render::Renderer>(loop.paths().content_dir, log);
+            renderer_ = std::make_unique<render::Renderer>(loop.paths().content_dir, log,
+                                                           loop.paths().data_dir);
         } catch (const std::exception& e) {
             err_ << "citybus: " << e.what() << '\n';
             return false;
@@ -316,13 +317,15 @@ int run_screenshot(const Options& o, const std::vector<ScriptCommand>* script, s
     std::unique_ptr<render::Renderer> renderer;
     Runtime* current = nullptr;
     try {
-        renderer =
-            std::make_unique<render::Renderer>(CITYBUS_CONTENT_DIR, [&](const std::string& m) {
+        renderer = std::make_unique<render::Renderer>(
+            CITYBUS_CONTENT_DIR,
+            [&](const std::string& m) {
                 if (current)
                     current->device().log_error(m);
                 else
                     err << "citybus: " << m << '\n';
-            });
+            },
+            o.data_dir.value_or(default_data_dir()));
     } catch (const std::exception& e) {
         err << "citybus: " << e.what() << '\n';
         return 2;
