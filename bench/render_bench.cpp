@@ -10,9 +10,9 @@
 // frame time over the baseline's, measured in the same run. Arg 0 keeps glibc's heap
 // defaults, arg 1 raises the trim threshold as the game does at start-up (run /0 first: the
 // setting lasts for the process). BM_RenderPlayerFrame draws the whole frame of a level (the
-// levels a player sees by day, night and evening, and parking), game frames included. "peak_MB" is the process's peak resident memory;
-// "cpu_ms" the CPU time of all threads per frame, which other load on the machine hardly
-// changes (two cores give at most 2000 / cpu_ms frames a second).
+// levels a player sees by day, night and evening, and parking), game frames included. "peak_MB" is
+// the process's peak resident memory; "cpu_ms" the CPU time of all threads per frame, which other
+// load on the machine hardly changes (two cores give at most 2000 / cpu_ms frames a second).
 #ifdef CITYBUS_HAVE_DESKTOP
 
 #include <benchmark/benchmark.h>
@@ -298,10 +298,10 @@ void BM_RenderPlayerFrame(benchmark::State& state) {
     headless.environment().ads.screen_width_dp =
         static_cast<int>(screen.x / cb::pixels_per_dp(screen));
     const bool parking = state.range(0) == 2;
-    auto script = cb::parse_script(
-        "consent accept\nwait 7.1\npress startgamee.play\nwait 7.1\nlevel " +
-        std::string(parking ? "pr " : "pk ") + std::to_string(state.range(1)) +
-        "\nexpect scene == gameplay\nwait 1\npress gameplay.startbus\nwait 2.5\n");
+    auto script =
+        cb::parse_script("consent accept\nwait 7.1\npress startgamee.play\nwait 7.1\nlevel " +
+                         std::string(parking ? "pr " : "pk ") + std::to_string(state.range(1)) +
+                         "\nexpect scene == gameplay\nwait 1\npress gameplay.startbus\nwait 2.5\n");
     bool ran = false;
     headless.at_end = [&](cb::App& app) {
         cb::Runtime& rt = app.runtime();
