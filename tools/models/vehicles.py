@@ -165,15 +165,15 @@ def _bogies(m, length):
 def wagon():
     m = Mesh()
     red, cream = rgb("#8a2a1e"), rgb("#d8d0b8")
-    length = 18.0
+    length = 16.0
     body = Mesh()
     sec = [(1.45, 1.1), (1.45, 3.5), (1.0, 4.0), (-1.0, 4.0), (-1.45, 3.5), (-1.45, 1.1)]
     body.extrude_z(sec, -length / 2, length / 2, red)
     for sx in (-1, 1):
         body.box((sx * 1.46, 2.7, 0), (0.02, 0.9, length - 1.0), cream)
-        for i in range(9):
-            body.box((sx * 1.47, 2.75, -7.2 + i * 1.8), (0.02, 0.7, 1.3), GLASS)
-        for zc in (-8.4, 8.4):
+        for i in range(8):
+            body.box((sx * 1.47, 2.75, -6.3 + i * 1.8), (0.02, 0.7, 1.3), GLASS)
+        for zc in (-7.4, 7.4):
             body.box((sx * 1.47, 2.3, zc), (0.02, 2.0, 0.8), rgb("#3a1410"))
     _bogies(body, length)
     m.extend(body.transformed(lambda p: (p[2], p[1], -p[0]), lambda n: (n[2], n[1], -n[0])))

@@ -181,8 +181,10 @@ def facade_atlas(rng):
             band[0:6] = (150, 155, 160)
             band[28:30] = (50, 54, 60)
             for x in range(0, n, 32):
-                if rng.random() < 0.4:
-                    m[7:BAND - 2, x + 2:x + 30] = 230
+                if rng.random() < 0.25:
+                    m[9:27, x + 3:x + 29] = 170
+                if rng.random() < 0.25:
+                    m[32:BAND - 4, x + 3:x + 29] = 170
         elif kind == "concrete":
             band[:] = np.stack([165 + 15 * f] * 3, axis=-1) * (0.9 + 0.15 * grain[..., None])
             for b in range(bays * 2):
