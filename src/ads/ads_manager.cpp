@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "state/coins.h"
+
 namespace cb {
 
 namespace {
@@ -411,8 +413,7 @@ void AdsManager::ShowAdmobRewardedVideoAd() {
 void AdsManager::grant_reward() {
     const int purpose = mainmanu_shared::reward_coins_count;
     if (purpose == 2) {
-        Store& store = ctx().store();
-        store.set(keys::coins, store.get(keys::coins) + kCoinReward);
+        add_coins(ctx().store(), kCoinReward);
     } else if (purpose == 1) {
         r_count = 2;
     }

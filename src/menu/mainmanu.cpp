@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ads/ads_manager.h"
+#include "state/coins.h"
 
 namespace cb {
 
@@ -85,7 +86,7 @@ void mainmanu::start() {
     reward_coins_count = 1;
     Store& store = ctx().store();
     if (store.get(keys::bonus) <= 0) {
-        store.set(keys::coins, store.get(keys::coins) + kWelcomeBonus);
+        add_coins(store, kWelcomeBonus);
         store.set(keys::bonus, store.get(keys::bonus) + 1);
     }
     forbus = 1;
@@ -266,7 +267,7 @@ void mainmanu::buyy() {
     if (forbus <= kFirstBus || forbus > kLastBus) return;
     const Bus& bus = kBuses[static_cast<std::size_t>(forbus)];
     Store& store = ctx().store();
-    if (store.get(keys::coins) < bus.price) {
+    if (!spend_coins(store, bus.price)) {
         error_sound->play();
         show(sorry_txt);
         start_sequence(loadsorry());
@@ -275,7 +276,6 @@ void mainmanu::buyy() {
     store.set(bus.owned_key, store.get(bus.owned_key) + 1);
     hide(buybtn);
     hide(lockimg);
-    store.set(keys::coins, store.get(keys::coins) - bus.price);
     show(puchased_txt);
     unlock_sound->play();
     start_sequence(loadpurched());

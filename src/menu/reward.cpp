@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "state/coins.h"
 #include "state/shared_state.h"
 
 namespace cb {
@@ -16,7 +17,7 @@ void reward::fields(FieldVisitor& v) {
 
 void reward::on_enable() {
     Store& store = ctx().store();
-    store.set(keys::coins, store.get(keys::coins) + kAward);
+    add_coins(store, kAward);
 }
 
 void reward::update() {

@@ -2,6 +2,7 @@
 
 #include "ads/ads_manager.h"
 #include "platform/context.h"
+#include "state/coins.h"
 #include "state/shared_state.h"
 
 namespace cb {
@@ -71,12 +72,11 @@ void toool::on_trigger_enter(Collider& other) {
 
 void toool::coin() {
     Store& store = ctx().store();
-    if (store.get(keys::coins) < kToll) {
+    if (!spend_coins(store, kToll)) {
         ad_txt->set_active(false);
         cash_txt->set_active(true);
         return;
     }
-    store.set(keys::coins, store.get(keys::coins) - kToll);
     tool_panel->set_active(false);
     start_sequence(load_toolup());
 }
