@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "app/core/field_access.h"
 #include "audio/wav_file.h"
 #include "engine/fixture.h"
 #include "engine/temp_dir.h"
@@ -37,27 +38,15 @@ void write_tone(const std::filesystem::path& file, double seconds) {
     write_wav(file, s);
 }
 
-// Sets a declared field of a component, as the scene loader would.
-class FieldSetter final : public FieldVisitor {
-  public:
-    FieldSetter(std::string_view name, std::function<void(FieldRef&)> set)
-        : name_(name), set_(std::move(set)) {}
-    void visit(std::string_view name, FieldRef ref) override {
-        if (name == name_) set_(ref);
-    }
-
-  private:
-    std::string_view name_;
-    std::function<void(FieldRef&)> set_;
-};
-
 void set_clip(AudioSource& s, SoundClip* clip) {
-    FieldSetter f("clip", [&](FieldRef& r) { std::get<AssetRef>(r).set(clip); });
-    s.fields(f);
+    auto f = find_field(s, "clip");
+    ASSERT_TRUE(f);
+    std::get<AssetRef>(*f).set(clip);
 }
 void set_flag(AudioSource& s, std::string_view name, bool on) {
-    FieldSetter f(name, [&](FieldRef& r) { *std::get<bool*>(r) = on; });
-    s.fields(f);
+    auto f = find_field(s, name);
+    ASSERT_TRUE(f) << name;
+    *std::get<bool*>(*f) = on;
 }
 
 struct Levels {

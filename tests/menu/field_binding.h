@@ -10,26 +10,20 @@
 #include <string_view>
 #include <vector>
 
+#include "app/core/field_access.h"
 #include "platform/behaviour.h"
 #include "platform/fields.h"
 #include "platform/ui.h"
 
 namespace cb::test {
 
-class FieldBinder final : public FieldVisitor {
-  public:
-    FieldBinder(std::string_view name, std::function<bool(FieldRef&)> apply)
-        : name_(name), apply_(std::move(apply)) {}
-    void visit(std::string_view name, FieldRef ref) override {
-        if (name == name_) bound_ = apply_(ref);
-    }
-    bool bound() const { return bound_; }
-
-  private:
-    std::string_view name_;
-    std::function<bool(FieldRef&)> apply_;
-    bool bound_ = false;
-};
+// Applies `apply` to the declared field `name` (the reader scripts use); false when there is
+// no such field or `apply` refuses it.
+inline bool bind_field(Component& c, std::string_view name,
+                       const std::function<bool(FieldRef&)>& apply) {
+    auto f = find_field(c, name);
+    return f && apply(*f);
+}
 
 inline bool bind_object(FieldRef& ref, GameObject* target) {
     if (auto* p = std::get_if<GameObject**>(&ref)) {
@@ -48,27 +42,24 @@ inline bool bind_object(FieldRef& ref, GameObject* target) {
 
 // A reference to an object, or to the component of the field's type on it.
 inline void bind_ref(Component& c, std::string_view field, GameObject& target) {
-    FieldBinder b(field, [&](FieldRef& ref) { return bind_object(ref, &target); });
-    c.fields(b);
-    if (!b.bound())
-        ADD_FAILURE() << c.type_name() << "." << field << " not bound to " << target.path();
+    const bool bound =
+        bind_field(c, field, [&](FieldRef& ref) { return bind_object(ref, &target); });
+    if (!bound) ADD_FAILURE() << c.type_name() << "." << field << " not bound to " << target.path();
 }
 
 inline void bind_ref(Component& c, std::string_view field, Asset& asset) {
-    FieldBinder b(field, [&](FieldRef& ref) {
+    const bool bound = bind_field(c, field, [&](FieldRef& ref) {
         auto* a = std::get_if<AssetRef>(&ref);
         if (!a || !a->accepts(&asset)) return false;
         a->set(&asset);
         return true;
     });
-    c.fields(b);
-    if (!b.bound())
-        ADD_FAILURE() << c.type_name() << "." << field << " not bound to " << asset.name();
+    if (!bound) ADD_FAILURE() << c.type_name() << "." << field << " not bound to " << asset.name();
 }
 
 inline void bind_ref(Component& c, std::string_view field,
                      const std::vector<GameObject*>& targets) {
-    FieldBinder b(field, [&](FieldRef& ref) {
+    const bool bound = bind_field(c, field, [&](FieldRef& ref) {
         auto* l = std::get_if<ListRef>(&ref);
         if (!l) return false;
         l->resize(targets.size());
@@ -78,20 +69,18 @@ inline void bind_ref(Component& c, std::string_view field,
         }
         return true;
     });
-    c.fields(b);
-    if (!b.bound()) ADD_FAILURE() << c.type_name() << "." << field << " not bound to a list";
+    if (!bound) ADD_FAILURE() << c.type_name() << "." << field << " not bound to a list";
 }
 
 template <class T>
 void set_value(Component& c, std::string_view field, T value) {
-    FieldBinder b(field, [&](FieldRef& ref) {
+    const bool bound = bind_field(c, field, [&](FieldRef& ref) {
         auto* p = std::get_if<T*>(&ref);
         if (!p) return false;
         **p = value;
         return true;
     });
-    c.fields(b);
-    if (!b.bound()) ADD_FAILURE() << c.type_name() << "." << field << " has no such value field";
+    if (!bound) ADD_FAILURE() << c.type_name() << "." << field << " has no such value field";
 }
 
 class HandlerFinder final : public HandlerVisitor {

@@ -362,19 +362,9 @@ void ScriptRunner::expect(const ScriptCommand& c) {
                 check_number(v, w[2], w[3]);
                 return;
             }
-        FieldRef f = field_of(p);
-        double v = 0;
-        if (auto* i = std::get_if<int*>(&f))
-            v = **i;
-        else if (auto* fl = std::get_if<float*>(&f))
-            v = **fl;
-        else if (auto* d = std::get_if<double*>(&f))
-            v = **d;
-        else if (auto* b = std::get_if<bool*>(&f))
-            v = **b ? 1 : 0;
-        else
-            fail(c.text + ": " + full + " is not a number or flag");
-        check_number(v, w[2], w[3]);
+        std::optional<double> v = field_number(field_of(p));
+        if (!v) fail(c.text + ": " + full + " is not a number or flag");
+        check_number(*v, w[2], w[3]);
     }
 }
 
