@@ -5,7 +5,8 @@
 // The address: index.html?script=NAME.cbs runs that scenario script (fetched from beside the
 // page) as `citybus --script` would, and sets document.title to "citybus: pass" or
 // "citybus: fail LINE: WHAT" when it ends; &fresh=1 starts from an empty save; &trace=1 sends
-// the game's trace to the console.
+// the game's trace to the console; &watch=1 plays the script one frame an animation frame, each
+// drawn, to watch it or to measure the frame rate.
 'use strict';
 
 (function () {
@@ -23,6 +24,7 @@
     script: null,
     fresh: params.get('fresh') === '1',
     trace: params.get('trace') === '1',
+    watch: params.get('watch') === '1',
     storage: 'ok',
     started: false,
   };

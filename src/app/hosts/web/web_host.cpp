@@ -11,6 +11,7 @@
 #include "app/core/app.h"
 #include "app/core/data_dir.h"
 #include "app/hosts/desktop/desktop_minimap.h"
+#include "audio/sound_output.h"
 #include "engine/runtime.h"
 #include "engine/scene_loader.h"
 #include "platform/behaviour.h"
@@ -113,6 +114,7 @@ WebHost::WebHost(web::PageStart page)
 
 WebHost::~WebHost() {
     renderer_.reset();
+    sound_.reset();
     loop_.reset();
 }
 
@@ -154,6 +156,7 @@ bool WebHost::prepare() {
         end("citybus: fail renderer: " + std::string(e.what()));
         return false;
     }
+    sound_ = std::make_unique<SoundOutput>(loop_->paths().content_dir, log);
     for (const auto& f : game_files(loop_->paths().data_dir))
         save_state_.emplace_back(f, file_state(f));
     // A fresh start removed files the browser still holds.
@@ -263,10 +266,11 @@ void WebHost::present(Loop& loop) {
     App* app = loop.app();
     if (!app) return;
     Runtime& rt = app->runtime();
-    const bool want_paused = background_ || app->ad_sdk().current_full_screen().has_value();
-    if (rt.paused() != want_paused) rt.set_paused(want_paused);
+    // The page's reason to pause; a full-screen ad is App's (engine/pause.h).
+    rt.set_pause_reason(PauseReason::background, background_);
+    sound_->sync(rt);
     flush_if_saved();
-    if (script_) {
+    if (script_ && !page_.watch) {
         // A script plays faster than it is drawn.
         double now = now_seconds();
         if (last_draw_ >= 0 && now - last_draw_ < kScriptDrawInterval) return;
@@ -286,8 +290,9 @@ void WebHost::app_started(App& app) {
     app.start();
 }
 
-void WebHost::scene_loaded(App&) {
+void WebHost::scene_loaded(App& app) {
     if (renderer_) renderer_->forget_scene_objects();
+    if (sound_) sound_->forget_scene_objects(&app.runtime().kept());
 }
 
 void WebHost::trace(const std::string& line) {
@@ -342,7 +347,7 @@ void WebHost::animation_frame() {
             emscripten_cancel_main_loop();
             return;
         }
-    } while (script_ && now_seconds() - start < kScriptStepBudget);
+    } while (script_ && !page_.watch && now_seconds() - start < kScriptStepBudget);
 }
 
 }  // namespace cb

@@ -1,17 +1,20 @@
 // The browser host: the one frame loop (Loop) stepped from the page's animation frames
-// (emscripten_set_main_loop), drawing with the desktop's renderer on WebGL 2 and overlay.
+// (emscripten_set_main_loop), drawing with the desktop's renderer and overlay on WebGL 2 and
+// playing the desktop's sound output on the browser's OpenAL (which the page resumes on the
+// first touch, click or key and after the background, as browsers demand).
 //
 // - The clock is real time; a frame after the page comes back from the background does not
 //   count the time it was away.
 // - Input comes from the page (web_input.h); the ad and consent overlay takes its presses
 //   first. Esc goes back as on the desktop, H holds the horn.
 // - The page hidden (visibilitychange, pagehide) is the app in the background: the game
-//   pauses, held pointers go up and the save is flushed; a full-screen ad pauses it as well.
+//   pauses (its background reason), held pointers go up and the save is flushed.
 // - After each step whose commit changed the save's files, the save directory is flushed to
 //   IndexedDB (web_page.h).
 // - With ?script=NAME.cbs the script is the input (the page's events are dropped) and runs on
 //   the headless clock (1/60 s a step), several steps per animation frame, drawn a few times
-//   a second; the title says how it ended (the QA contract in web/page.js).
+//   a second (with &watch=1 one step an animation frame, each drawn); the title says how it
+//   ended (the QA contract in web/page.js).
 #pragma once
 
 #include <filesystem>
@@ -33,6 +36,8 @@ namespace cb {
 namespace render {
 class Renderer;
 }
+
+class SoundOutput;
 
 class WebHost final : public Host {
   public:
@@ -70,6 +75,7 @@ class WebHost final : public Host {
     web::PageStart page_;
     std::unique_ptr<Loop> loop_;
     std::unique_ptr<render::Renderer> renderer_;
+    std::unique_ptr<SoundOutput> sound_;
     std::unique_ptr<DesktopOverlay> overlay_;
     WebInput input_;
     std::optional<std::vector<ScriptCommand>> commands_;

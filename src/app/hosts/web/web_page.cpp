@@ -106,6 +106,7 @@ PageStart page_start() {
     s.script_error = take("scriptError").value_or("");
     s.fresh = page_flag("fresh");
     s.trace = page_flag("trace");
+    s.watch = page_flag("watch");
     s.storage_refused = take("storage").value_or("ok") == "refused";
     return s;
 }

@@ -15,6 +15,7 @@ struct PageStart {
     std::string script_error;                // why it could not
     bool fresh = false;                      // &fresh=1
     bool trace = false;                      // &trace=1
+    bool watch = false;                      // &watch=1: a script drawn frame by frame
     bool storage_refused = false;            // IndexedDB refused or failed at the load
 };
 PageStart page_start();
