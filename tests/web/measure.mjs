@@ -14,8 +14,9 @@ const server = await web.serve(dir);
 const browser = await web.launch();
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 try {
-  // Navigation to the start screen, the consent answered at once by a tap.
-  const page = await web.newPage(browser);
+  // Navigation to the start screen, the consent answered by a tap once it shows. Screenshots
+  // are of the 1280x720 layout at a pixel ratio of 0.75 (960 pixels wide).
+  const page = await web.newPage(browser, { scale: shots ? 0.75 : 1 });
   const t0 = Date.now();
   await page.goto(server.url + 'index.html?fresh=1');
   await web.waitStarted(page);
@@ -52,7 +53,7 @@ try {
   console.log(`peak JS heap ${(peakJs / 1048576).toFixed(1)} MB + wasm memory ${(peakWasm / 1048576).toFixed(1)} MB = ${((peakJs + peakWasm) / 1048576).toFixed(1)} MB`);
 
   if (shots) {
-    const level = await web.newPage(browser);
+    const level = await web.newPage(browser, { scale: 0.75 });
     await level.goto(server.url + 'index.html?script=shot_level1.cbs&fresh=1');
     await web.waitTitle(level, 120000);
     await sleep(500);

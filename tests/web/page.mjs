@@ -47,11 +47,12 @@ export async function launch() {
   });
 }
 
-// A page in a browser context of its own (its own IndexedDB), 1280x720 with touch.
-export async function newPage(browser, { width = 1280, height = 720 } = {}) {
+// A page in a browser context of its own (its own IndexedDB), 1280x720 CSS pixels with touch;
+// `scale` is the device pixel ratio.
+export async function newPage(browser, { width = 1280, height = 720, scale = 1 } = {}) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
-  await page.setViewport({ width, height, hasTouch: true, isMobile: false });
+  await page.setViewport({ width, height, deviceScaleFactor: scale, hasTouch: true, isMobile: false });
   page.log = [];
   page.on('console', (m) => page.log.push(m.text()));
   page.on('pageerror', (e) => page.log.push('pageerror: ' + e.message));
