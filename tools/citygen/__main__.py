@@ -19,6 +19,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 from citygen import city, levels  # noqa: E402
+from citygen.dress import dress  # noqa: E402
 from citygen import world as W  # noqa: E402
 from citygen.scene import count, dumps  # noqa: E402
 
@@ -61,7 +62,8 @@ def main(argv):
     except levels.LevelError as e:
         print(f"citygen: {e}", file=sys.stderr)
         return 2
-    city_objects = city.build(handmade)
+    city_objects = dress(city.build(handmade))
+    level_objects = dress(level_objects)
     if not args.check:
         # The blocks' faces are models of their own, listed in the asset table with the rest.
         city.BLOCKS.write()

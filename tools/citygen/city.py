@@ -385,9 +385,8 @@ def _mover(name, root_path, kind, loop_path, loop, start_index, speed, parts, se
 
 def _bike_parts(rng):
     paint = rng.choice(CAR_PAINTS)
-    return [obj("frame", pos=(0, 0.55, 0), scale=(0.35, 0.5, 1.9), components=[mesh(paint)]),
-            obj("rider", pos=(0, 1.3, -0.15), scale=(0.45, 0.8, 0.45),
-                components=[mesh("city_rider")])]
+    return [obj("frame", components=[model("motorbike_paint", paint)]),
+            obj("rider", components=[model("motorbike_trim", "vehicle_trim")])]
 
 
 # The traffic loops: (name, kind, waypoints, vehicles, speed). Block loops run in the outer

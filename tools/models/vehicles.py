@@ -232,6 +232,7 @@ def all_models():
     out["train_coach"] = wagon()
     out["aircraft_jet"] = aircraft()
     out.update(furniture_models())
+    out.update(people_models())
     return out
 
 
@@ -289,3 +290,58 @@ def bollard():
 def furniture_models():
     return {"stop_shelter": shelter(), "street_bench": bench(), "street_bin": litter_bin(),
             "street_bollard": bollard()}
+
+
+# ---- people and bikes
+
+SKINS = [rgb("#e0b08c"), rgb("#a86e4a"), rgb("#f0c8a8"), rgb("#6b4630")]
+COATS = [rgb("#3a5a8a"), rgb("#8a3a3a"), rgb("#3a7a4a"), rgb("#cfc8b0"), rgb("#7a5a9a"), rgb("#c08a30")]
+TROUSERS = [rgb("#22252c"), rgb("#3a4a6a"), rgb("#5a4a3a"), rgb("#2a2a2a")]
+
+
+def person(k):
+    """A standing passenger, 1.75 m, feet at the origin, facing +Z."""
+    m = Mesh()
+    skin, coat, legs = SKINS[k % 4], COATS[(k * 5) % 6], TROUSERS[(k * 3) % 4]
+    for x in (-0.1, 0.1):
+        m.box((x, 0.43, 0), (0.15, 0.86, 0.2), legs)
+        m.box((x, 0.04, 0.04), (0.15, 0.08, 0.28), rgb("#1a1a1a"))
+    m.box((0, 1.17, 0), (0.44, 0.62, 0.26), coat)
+    for x in (-0.28, 0.28):
+        m.box((x, 1.12, 0), (0.11, 0.6, 0.13), coat)
+        m.box((x, 0.78, 0), (0.09, 0.09, 0.1), skin)
+    m.box((0, 1.52, 0), (0.12, 0.08, 0.12), skin)
+    m.box((0, 1.64, 0), (0.22, 0.24, 0.23), skin)
+    m.box((0, 1.76, -0.02), (0.24, 0.07, 0.26), rgb("#2a1e14") if k % 2 else rgb("#8a6a3a"))
+    if k % 3 == 0:
+        m.box((0.2, 1.1, -0.18), (0.1, 0.4, 0.3), rgb("#4a3a2a"))  # a bag on the back
+    return m
+
+
+def motorbike():
+    """Paint where the tank and fairing are (white), the rest in its own colours; 1.9 m."""
+    paint, trim = Mesh(), Mesh()
+    for z in (0.65, -0.65):
+        trim.cylinder_x((0, 0.32, z), 0.32, 0.12, RUBBER, segments=10, cap_color=RIM)
+    trim.box((0, 0.5, 0), (0.16, 0.16, 1.2), DARK)
+    trim.box((0, 0.45, -0.1), (0.3, 0.3, 0.45), rgb("#5a5d62"))
+    paint.box((0, 0.78, 0.25), (0.3, 0.22, 0.5), PAINT)
+    paint.box((0, 0.85, 0.62), (0.34, 0.34, 0.2), PAINT)
+    trim.box((0, 0.8, -0.35), (0.28, 0.1, 0.55), DARK)
+    trim.box((0, 0.95, 0.55), (0.7, 0.04, 0.04), DARK)
+    trim.box((0, 0.82, 0.73), (0.14, 0.1, 0.02), HEAD)
+    trim.box((0, 0.7, -0.66), (0.12, 0.06, 0.02), TAIL)
+    # The rider, leaning to the bars.
+    trim.box((0, 1.25, -0.15), (0.4, 0.6, 0.26), rgb("#2a2d36"))
+    trim.box((0, 1.68, -0.05), (0.26, 0.28, 0.28), rgb("#c02020"))
+    trim.box((0, 1.68, 0.08), (0.2, 0.1, 0.04), rgb("#202020"))
+    for x in (-0.2, 0.2):
+        trim.box((x, 1.2, 0.2), (0.09, 0.09, 0.5), rgb("#2a2d36"))
+        trim.box((x, 0.75, -0.1), (0.12, 0.14, 0.55), rgb("#22252c"))
+    return paint, trim
+
+
+def people_models():
+    out = {f"person_{k}": person(k) for k in range(4)}
+    out["motorbike_paint"], out["motorbike_trim"] = motorbike()
+    return out
