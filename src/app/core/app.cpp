@@ -33,8 +33,20 @@ BuildSettings read_settings(const std::filesystem::path& file) {
         throw ContentError(file.string() + ": needs \"scenes\", the scene names in build order");
     for (auto& n : j["scenes"]) {
         if (!n.is_string()) throw ContentError(file.string() + ": scenes: names must be strings");
-        s.scenes.push_back(n.get<std::string>());
+        const std::string name = n.get<std::string>();
+        // A scene is a file in scenes/: its name is that file's, without folders.
+        if (name.empty() || name == "." || name == ".." ||
+            name.find_first_of("/\\") != std::string::npos)
+            throw ContentError(file.string() + ": scenes: \"" + name + "\" is not a scene name");
+        const auto scene = file.parent_path() / "scenes" / (name + ".json");
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(scene, ec))
+            throw ContentError(file.string() + ": scenes: \"" + name + "\" has no file " +
+                               scene.string());
+        s.scenes.push_back(name);
     }
+    // Without a scene the game would show nothing and end as if it had run.
+    if (s.scenes.empty()) throw ContentError(file.string() + ": scenes: no scenes to play");
     for (auto& [k, v] : j.items())
         if (k != "scenes") {
             if (!v.is_string()) throw ContentError(file.string() + ": " + k + ": must be a string");
