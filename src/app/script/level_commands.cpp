@@ -309,28 +309,29 @@ void check(const ScriptCommand& c, double v, const std::string& op, const std::s
 
 }  // namespace
 
-Task execute_level_command(LevelCommandHost& h, const ScriptCommand& c) {
-    const std::string& cmd = c.words[0];
-    if (cmd == "level") {
-        co_await enter_level(h, c);
-    } else if (cmd == "drive") {
-        co_await drive(h, c);
-    } else if (cmd == "gear") {
-        gear(h, c);
-    } else if (cmd == "speed") {
-        the_bus(h, c).set_speed_kmh(static_cast<float>(script_number(c.words[1])));
-    } else if (cmd == "enter") {
-        co_await enter_volume(h, c);
-    } else if (cmd == "hit") {
-        co_await hit_obstacle(h, c);
-    } else if (cmd == "wheel") {
-        wheel(h, c);
-    }
+Task level_enter(LevelCommandHost& h, const ScriptCommand& c) {
+    co_await enter_level(h, c);
 }
-
-bool is_level_check(const std::string& kind) {
-    return kind == "bus" || kind == "farclip" || kind == "sky" || kind == "ambient" ||
-           kind == "playing" || kind == "silent";
+Task level_drive(LevelCommandHost& h, const ScriptCommand& c) {
+    co_await drive(h, c);
+}
+Task level_gear(LevelCommandHost& h, const ScriptCommand& c) {
+    gear(h, c);
+    co_return;
+}
+Task level_speed(LevelCommandHost& h, const ScriptCommand& c) {
+    the_bus(h, c).set_speed_kmh(static_cast<float>(script_number(c.words[1])));
+    co_return;
+}
+Task level_enter_volume(LevelCommandHost& h, const ScriptCommand& c) {
+    co_await enter_volume(h, c);
+}
+Task level_hit(LevelCommandHost& h, const ScriptCommand& c) {
+    co_await hit_obstacle(h, c);
+}
+Task level_wheel(LevelCommandHost& h, const ScriptCommand& c) {
+    wheel(h, c);
+    co_return;
 }
 
 void expect_level(LevelCommandHost& h, const ScriptCommand& c) {

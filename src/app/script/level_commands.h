@@ -31,11 +31,16 @@ struct LevelCommandHost {
     Vec2 wheel_pointer{};
 };
 
-// Carries out `c`, a level command (level, drive, gear, speed, enter, hit, wheel).
-Task execute_level_command(LevelCommandHost& host, const ScriptCommand& c);
+// The level commands, one each (their rows in app/script/commands.cpp check the words).
+Task level_enter(LevelCommandHost& host, const ScriptCommand& c);         // level pk|pr N
+Task level_drive(LevelCommandHost& host, const ScriptCommand& c);         // drive T S SECONDS
+Task level_gear(LevelCommandHost& host, const ScriptCommand& c);          // gear D|N|R
+Task level_speed(LevelCommandHost& host, const ScriptCommand& c);         // speed KMH
+Task level_enter_volume(LevelCommandHost& host, const ScriptCommand& c);  // enter TAG
+Task level_hit(LevelCommandHost& host, const ScriptCommand& c);           // hit TAG
+Task level_wheel(LevelCommandHost& host, const ScriptCommand& c);         // wheel ...
 
 // The checks this adds to `expect`: bus, farclip, sky, ambient, playing, silent.
-bool is_level_check(const std::string& kind);
 void expect_level(LevelCommandHost& host, const ScriptCommand& c);
 
 }  // namespace cb

@@ -8,6 +8,7 @@
 #include "app/core/field_access.h"
 #include "app/core/loop.h"
 #include "app/core/ui_report.h"
+#include "app/script/commands.h"
 #include "engine/runtime.h"
 #include "platform/assets.h"
 #include "platform/behaviour.h"
@@ -18,12 +19,6 @@
 namespace cb {
 
 namespace {
-
-std::string format_number(double v) {
-    std::ostringstream s;
-    s << v;
-    return s.str();
-}
 
 [[noreturn]] void fail(std::string message) {
     throw ScriptFailure{std::move(message)};
@@ -81,58 +76,8 @@ Task ScriptRunner::frames(long n) {
 }
 
 Task ScriptRunner::execute(const ScriptCommand& c) {
-    const auto& w = c.words;
-    const std::string& cmd = w[0];
-    auto number = [&](std::size_t i) { return script_number(w[i]); };
-    if (cmd == "wait") {
-        co_await frames(std::lround(number(1) * fps_));
-    } else if (cmd == "frames") {
-        co_await frames(static_cast<long>(script_number(w[1])));
-    } else if (cmd == "press") {
-        co_await press(w[1], 0);
-    } else if (cmd == "hold") {
-        co_await press(w[1], number(2));
-    } else if (cmd == "tap" || cmd == "drag") {
-        co_await touch(c);
-    } else if (cmd == "expect") {
-        expect(c);
-    } else if (cmd == "store") {
-        require_app("store").store().set(w[2], static_cast<int>(std::lround(number(3))));
-    } else if (cmd == "ads") {
-        ads(c);
-    } else if (cmd == "consent") {
-        loop_.environment().consent = *parse_consent_mode(w[1]);
-        if (App* app = loop_.app()) app->environment_changed();
-    } else if (cmd == "network") {
-        loop_.environment().network = w[1] == "on";
-        if (App* app = loop_.app()) app->environment_changed();
-    } else if (cmd == "device") {
-        loop_.environment().ram_mb = static_cast<int>(script_number(w[2]));
-        if (App* app = loop_.app()) app->environment_changed();
-    } else if (cmd == "app") {
-        require_app("pause").runtime().set_paused(w[1] == "pause");
-    } else if (cmd == "log") {
-        for (const auto& e : require_app("log").runtime().device().error_log())
-            out_ << "log: " << e << '\n';
-    } else if (cmd == "ui-report") {
-        App& app = require_app("report");
-        std::string error;
-        if (!write_ui_report(app, app.runtime().input_state().screen, w[1], error))
-            fail("ui-report: " + error);
-    } else if (cmd == "restart") {
-        loop_.restart();
-    } else if (cmd == "pinch") {
-        co_await pinch(number(1));
-    } else if (cmd == "scroll") {
-        co_await scroll(number(1));
-    } else if (cmd == "key") {
-        auto& in = require_app("press keys in").runtime().input_state();
-        bool down = w[2] == "down";
-        in.keys[w[1]] = down;
-        in.keys_pressed_this_frame[w[1]] = down;
-    } else {
-        co_await level_command(c);
-    }
+    // The parser let through only lines whose command is in the table.
+    co_await find_command(c.words[0])->run(*this, c);
 }
 
 Task ScriptRunner::touch(const ScriptCommand& c) {
@@ -217,9 +162,15 @@ void ScriptRunner::ads(const ScriptCommand& c) {
     }
 }
 
-Task ScriptRunner::level_command(const ScriptCommand& c) {
+Task ScriptRunner::level_command(Task (*command)(LevelCommandHost&, const ScriptCommand&),
+                                 const ScriptCommand& c) {
     require_app("play a level in");
-    co_await execute_level_command(level_host_, c);
+    co_await command(level_host_, c);
+}
+
+void ScriptRunner::level_check(const ScriptCommand& c) {
+    require_app("play a level in");
+    expect_level(level_host_, c);
 }
 
 Task ScriptRunner::press(const std::string& handler, double hold_seconds) {
@@ -244,127 +195,6 @@ Task ScriptRunner::press(const std::string& handler, double hold_seconds) {
     if (App* now = loop_.app()) {
         now->runtime().pointer_up(0, at);
         now->runtime().dispatch_input();
-    }
-}
-
-void ScriptRunner::expect(const ScriptCommand& c) {
-    App& app = require_app("check");
-    app.start();
-    const auto& w = c.words;
-    Runtime& rt = app.runtime();
-    const std::string& kind = w[1];
-    auto found = [&](const std::string& what) { fail(c.text + ": found " + what); };
-    auto check_number = [&](double v, const std::string& op_text, const std::string& want) {
-        double b = want == "true" ? 1 : want == "false" ? 0 : script_number(want);
-        if (!compare(v, *parse_op(op_text), b)) found(format_number(v));
-    };
-
-    // The live behaviours named in a path, with K chosen where there are several.
-    auto behaviour_of = [&](const FieldPath& p) -> Behaviour& {
-        std::vector<Behaviour*> all;
-        for (Scene* s : rt.live_scenes())
-            for (Behaviour* b : s->behaviours())
-                if (b->type_name() == p.name && !b->game_object().destroyed()) all.push_back(b);
-        if (all.empty()) fail(c.text + ": no live " + p.name + " behaviour");
-        if (p.index) {
-            if (*p.index >= static_cast<int>(all.size()))
-                fail(c.text + ": only " + std::to_string(all.size()) + " live " + p.name +
-                     " behaviours");
-            return *all[static_cast<std::size_t>(*p.index)];
-        }
-        if (all.size() > 1) {
-            std::vector<Behaviour*> active;
-            for (auto* b : all)
-                if (b->game_object().active_in_hierarchy()) active.push_back(b);
-            if (active.size() == 1) return *active.front();
-            fail(c.text + ": " + std::to_string(all.size()) + " live " + p.name +
-                 " behaviours; say which with " + p.name + "[K]");
-        }
-        return *all.front();
-    };
-    auto field_of = [&](const FieldPath& p) -> FieldRef {
-        Behaviour& b = behaviour_of(p);
-        std::string error;
-        auto f = find_field_path(b, p.field, error);
-        if (!f) fail(c.text + ": " + p.name + " " + error);
-        return *f;
-    };
-    auto object_of = [&](const FieldRef& f, const FieldPath& p) -> GameObject* {
-        if (auto* o = std::get_if<GameObject**>(&f)) return **o;
-        if (auto* cr = std::get_if<ComponentRef>(&f)) {
-            Component* comp = cr->get();
-            return comp ? &comp->game_object() : nullptr;
-        }
-        fail(c.text + ": " + p.name + "." + p.field + " is not an object");
-    };
-
-    if (kind == "scene") {
-        bool eq = rt.active_name() == w[3];
-        if ((w[2] == "==") != eq) found("\"" + rt.active_name() + "\"");
-    } else if (kind == "active" || kind == "inactive") {
-        auto p = *parse_field_path(w[2]);
-        GameObject* o = object_of(field_of(p), p);
-        bool shown = o && o->active_in_hierarchy();
-        if (shown != (kind == "active")) found(shown ? "active" : "inactive");
-    } else if (kind == "enabled" || kind == "disabled") {
-        auto p = *parse_field_path(w[2]);
-        FieldRef f = field_of(p);
-        auto* cr = std::get_if<ComponentRef>(&f);
-        if (!cr || !cr->get()) fail(c.text + ": " + p.name + "." + p.field + " is not a component");
-        bool on = cr->get()->enabled();
-        if (on != (kind == "enabled")) found(on ? "enabled" : "disabled");
-    } else if (kind == "interactable" || kind == "noninteractable") {
-        auto p = *parse_field_path(w[2]);
-        GameObject* o = object_of(field_of(p), p);
-        Button* b = o ? o->get_component<Button>() : nullptr;
-        if (!b) fail(c.text + ": " + p.name + "." + p.field + " has no button");
-        if (b->interactable != (kind == "interactable"))
-            found(b->interactable ? "interactable" : "not interactable");
-    } else if (kind == "store") {
-        check_number(rt.store().get(w[2]), w[3], w[4]);
-    } else if (kind == "text") {
-        auto p = *parse_field_path(w[2]);
-        GameObject* o = object_of(field_of(p), p);
-        Label* label = o ? o->get_component<Label>() : nullptr;
-        if (!label) fail(c.text + ": " + p.name + "." + p.field + " has no label");
-        if ((label->text == w[4]) != (w[3] == "==")) found("\"" + label->text + "\"");
-    } else if (kind == "texture") {
-        auto* m = rt.assets().get<Material>(w[2]);
-        if (!m) fail(c.text + ": no material asset named " + w[2]);
-        std::string name = m->main_texture() ? m->main_texture()->name() : "none";
-        if ((name == w[4]) != (w[3] == "==")) found(name);
-    } else if (kind == "volume") {
-        check_number(rt.audio().master_volume(), w[2], w[3]);
-    } else if (kind == "timescale") {
-        check_number(rt.time().scale(), w[2], w[3]);
-    } else if (kind == "framecap") {
-        check_number(rt.device().frame_rate_cap(), w[2], w[3]);
-    } else if (kind == "fov") {
-        Camera* cam = rt.render().main_camera();
-        if (!cam) found("no main camera");
-        check_number(cam->field_of_view, w[2], w[3]);
-    } else if (kind == "sleep") {
-        int s = rt.device().sleep_timeout();
-        std::string now = s == Device::kNeverSleep    ? "never"
-                          : s == Device::kSystemSleep ? "system"
-                                                      : std::to_string(s);
-        if ((now == w[3]) != (w[2] == "==")) found(now);
-    } else if (kind == "calls") {
-        check_number(rt.call_count(w[2]), w[3], w[4]);
-    } else if (is_level_check(kind)) {
-        expect_level(level_host_, c);
-    } else {
-        auto p = *parse_field_path(kind);
-        std::string full = p.name + "." + p.field;
-        for (const auto& s : shared_statics())
-            if (!p.index && s.name == full) {
-                double v = std::visit([](auto* ptr) { return static_cast<double>(*ptr); }, s.value);
-                check_number(v, w[2], w[3]);
-                return;
-            }
-        std::optional<double> v = field_number(field_of(p));
-        if (!v) fail(c.text + ": " + full + " is not a number or flag");
-        check_number(*v, w[2], w[3]);
     }
 }
 

@@ -37,6 +37,7 @@ class ScriptRunner {
     const std::optional<Failure>& failure() const { return failure_; }
 
   private:
+    friend struct CommandTable;  // the rows of app/script/commands.cpp run these
     Task run_all();
     Task execute(const ScriptCommand& c);
     Task frames(long n);
@@ -44,8 +45,9 @@ class ScriptRunner {
     Task touch(const ScriptCommand& c);
     Task pinch(double delta);
     Task scroll(double value);
-    Task level_command(const ScriptCommand& c);
-    void expect(const ScriptCommand& c);
+    Task level_command(Task (*command)(LevelCommandHost&, const ScriptCommand&),
+                       const ScriptCommand& c);
+    void level_check(const ScriptCommand& c);
     void ads(const ScriptCommand& c);
     App& require_app(const char* what);
 

@@ -1,0 +1,42 @@
+// The script's commands and checks, one table each: for every command how its line is checked
+// when the script is parsed, how it runs, and its entry in --help-script. A new command is one
+// new row.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/core/task.h"
+#include "app/script/script.h"
+
+namespace cb {
+
+class ScriptRunner;
+
+using ScriptWords = std::vector<std::string>;
+
+struct CommandSpec {
+    const char* name;
+    // Checks the words after the name: an error message, or "" when the line is good.
+    std::string (*check)(const ScriptWords& args);
+    Task (*run)(ScriptRunner& runner, const ScriptCommand& c);
+    const char* help;
+};
+
+// `expect KIND ...`. The row with kinds "" is the field check (`expect NAME.FIELD OP VALUE`).
+struct CheckSpec {
+    const char* kinds;  // "active|inactive": the kinds this row checks
+    // Checks the words after `expect`: an error message, or "".
+    std::string (*check)(const ScriptWords& args);
+    void (*run)(ScriptRunner& runner, const ScriptCommand& c);
+    const char* help;
+};
+
+const std::vector<CommandSpec>& script_commands();
+const std::vector<CheckSpec>& script_checks();
+const CommandSpec* find_command(std::string_view name);
+// The row for `expect KIND`: the field check when KIND is a field path; null for none.
+const CheckSpec* find_check(std::string_view kind);
+
+}  // namespace cb
