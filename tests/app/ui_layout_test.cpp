@@ -59,8 +59,8 @@ const Walk kWalks[] = {
             "press SettingsPanel.open_settings\nwait 0.5\nREPORT level_settings\n",
      {"pause", "level_settings"}},
     {"toll",
-     "store set help_seen 1\n" LAUNCH "level pk 1\nwait 1\npress gameplay.startbus\nwait "
-                                      "2.1\nenter toolcube\nwait 0.5\nREPORT toll\n",
+     "store set help_seen 1\n" LAUNCH "level pk 1\nwait 1\npress gameplay.startbus\nwait 2.1\n"
+     "enter toolcube\nwait 0.5\nREPORT toll\n",
      {"toll"}},
     {"completion",
      "store set help_seen 1\n" LAUNCH
