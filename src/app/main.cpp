@@ -11,9 +11,10 @@
 #include "app/hosts/desktop/desktop_front_end.h"
 #endif
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(const std::vector<std::string>& args) {
     using namespace cb;
-    std::vector<std::string> args(argv + 1, argv + argc);
     auto parsed = parse_command_line(args);
     if (auto* error = std::get_if<std::string>(&parsed)) {
         std::cerr << "citybus: " << *error << '\n';
@@ -69,4 +70,19 @@ int main(int argc, char** argv) {
 #endif
     Headless headless(options, std::cout, std::cerr);
     return headless.run(commands);
+}
+
+}  // namespace
+
+// Content and script errors are reported where they are found; what still escapes is a fault
+// of ours, and it gets a message and its own exit status rather than an abort.
+int main(int argc, char** argv) {
+    try {
+        return run(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::exception& e) {
+        std::cerr << "citybus: internal error: " << e.what() << '\n';
+    } catch (...) {
+        std::cerr << "citybus: internal error\n";
+    }
+    return 3;
 }
