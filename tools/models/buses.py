@@ -94,11 +94,13 @@ def sign_text(m, text, cx, cy, z, height, facing=1, max_width=None, axis="z"):
             col, row = i % 3, i // 3
             u = x0 + (k * 4 + col) * px
             v = cy + (2 - row) * px * 0.9
+            # Reading runs to the right of whoever faces the sign: -X seen from the front
+            # (+Z facing), +X from behind, +Z for a sign facing +X.
             if axis == "z":
-                x = cx + (u if facing > 0 else -u)
-                m.box((x + px / 2 * facing, v, z), (px * 0.8, px * 0.75, 0.01), SIGN_TEXT)
+                x = cx - (u + px / 2) * facing
+                m.box((x, v, z), (px * 0.8, px * 0.75, 0.01), SIGN_TEXT)
             else:
-                m.box((z, v, cx - u - px / 2), (0.01, px * 0.75, px * 0.8), SIGN_TEXT)
+                m.box((z, v, cx + u + px / 2), (0.01, px * 0.75, px * 0.8), SIGN_TEXT)
 
 
 # ---- the body
@@ -213,6 +215,10 @@ def _interior(trim, s, floor, ceiling, z_front_limit, deck=0):
     trim.poly([(-HW + 0.04, floor, REAR + 0.1), (-HW + 0.04, floor, z_front_limit),
                (HW - 0.04, floor, z_front_limit), (HW - 0.04, floor, REAR + 0.1)], FLOOR,
               normal=(0, 1, 0))
+    # Its underside, so the arches and open doors do not look up into the seats.
+    trim.poly([(-HW + 0.04, floor - 0.02, REAR + 0.1), (-HW + 0.04, floor - 0.02, z_front_limit),
+               (HW - 0.04, floor - 0.02, z_front_limit), (HW - 0.04, floor - 0.02, REAR + 0.1)],
+              RUBBER, normal=(0, -1, 0))
     trim.poly([(-HW + 0.04, ceiling, REAR + 0.1), (-HW + 0.04, ceiling, FRONT - 0.1),
                (HW - 0.04, ceiling, FRONT - 0.1), (HW - 0.04, ceiling, REAR + 0.1)], CEILING,
               normal=(0, -1, 0))
@@ -396,7 +402,7 @@ def _side_details(m, trim, lamps, s):
     # Wheel wells: dark inner walls so the arches do not look into the bus.
     for a in AXLES:
         for sign in (-1, 1):
-            trim.box((sign * 0.82, 0.82, a), (0.02, 0.6, 2 * ARCH_R), RUBBER)
+            trim.box((sign * 0.82, 0.72, a), (0.02, 0.84, 2 * ARCH_R), RUBBER)
             trim.box((sign * (HW - 0.22), 1.13, a), (0.44, 0.02, 2 * ARCH_R), RUBBER)
     if s.name == "school":
         for y in (0.65, 0.95, s.sill - 0.08):
@@ -571,7 +577,7 @@ def gear_lamp(letter):
     for i, b in enumerate(bits):
         if b == "1":
             col, row = i % 3, i // 3
-            m.box(((1 - col) * px, (2 - row) * px, -0.004), (px * 0.9, px * 0.9, 0.004), colour)
+            m.box(((col - 1) * px, (2 - row) * px, -0.004), (px * 0.9, px * 0.9, 0.004), colour)
     return m
 
 
