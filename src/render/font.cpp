@@ -120,7 +120,9 @@ void Font::make_glyphs(Atlas& atlas) {
 std::string Font::cache_key(const std::filesystem::path& file) {
     std::error_code ec;
     auto size = std::filesystem::file_size(file, ec);
-    auto time = std::filesystem::last_write_time(file, ec).time_since_epoch().count();
+    // As a 64-bit count: the clock's own type is 128 bits wide in some standard libraries.
+    auto time = static_cast<long long>(
+        std::filesystem::last_write_time(file, ec).time_since_epoch().count());
     return "citybus glyphs 1 " + file.string() + " " + std::to_string(size) + " " +
            std::to_string(time) + " " + std::to_string(kBaseSize) + " " + std::to_string(kSpread) +
            " " + std::to_string(Atlas::kSize);

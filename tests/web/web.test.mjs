@@ -119,6 +119,26 @@ describe('QA scripts in the address', () => {
     });
 });
 
+describe('links', () => {
+  test('the store and privacy links open in a new tab; other schemes do not', async () => {
+    const page = await web.newPage(browser);
+    await page.evaluateOnNewDocument(() => {
+      window.opened = [];
+      window.open = (url, target, features) => { window.opened.push([url, target, features]); return null; };
+    });
+    await page.goto(server.url + 'index.html?script=links.cbs&fresh=1');
+    assert.equal(await web.waitTitle(page, 120000), 'citybus: pass');
+    const opened = await page.evaluate(() => window.opened);
+    assert.deepEqual(opened.map((o) => o[0]), ['https://play.google.com/store/apps/details?id=com.citybus.game',
+      'https://citybus.example.com/privacy']);
+    assert.ok(opened.every((o) => o[1] === '_blank' && /noopener/.test(o[2])), JSON.stringify(opened));
+    // The page's own check, under the engine's: only http and https.
+    const refused = await page.evaluate(() => ['javascript:alert(1)', 'file:///etc/passwd', 'HTTPS://x.org/']
+      .map((u) => Module.ccall('citybus_open_url', 'number', ['string'], [u])));
+    assert.deepEqual(refused, [0, 0, 1]);
+  });
+});
+
 describe('the save', () => {
   test('persists across a reload', async () => {
     const page = await open('?script=save_write.cbs&fresh=1');

@@ -27,10 +27,15 @@ EMSCRIPTEN_KEEPALIVE void citybus_background(int background) {
     if (host) host->set_background(background != 0);
 }
 
-// For the page's tests: the game time and the active scene.
+// For the page's tests: the game time, the active scene, the page's link check.
 EMSCRIPTEN_KEEPALIVE double citybus_game_time() {
     cb::App* app = host ? host->loop().app() : nullptr;
     return app ? app->runtime().time().time() : -1;
+}
+
+// The page's own check of an address the game opens: 1 when it opened a tab.
+EMSCRIPTEN_KEEPALIVE int citybus_open_url(const char* url) {
+    return cb::web::open_in_new_tab(url) ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE const char* citybus_scene() {
@@ -48,7 +53,11 @@ int main() {
     attrs.minorVersion = 0;
     attrs.alpha = EM_FALSE;
     attrs.antialias = EM_FALSE;
-    attrs.stencil = EM_FALSE;
+    // With a stencil buffer browsers give a 24-bit depth buffer, as the desktop has; without
+    // one some give 16 bits, and the road markings sink into the road and the road into the
+    // ground a few metres away.
+    attrs.depth = EM_TRUE;
+    attrs.stencil = EM_TRUE;
     attrs.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context("#canvas", &attrs);
     if (context <= 0 ||
