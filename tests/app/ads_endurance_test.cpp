@@ -90,6 +90,27 @@ TEST(AdsEndurance, CoinOffersOfTheMenuAndALevelUnderNetworkFaults) {
     line("expect scene == mainmanu");
 
     std::mt19937 rng(20261223);
+    // The interstitial on the way to the mode panel, with the player leaving and coming back
+    // while it is up: the game stands still behind it and nothing destroys it.
+    for (int round = 0; round < 8; ++round) {
+        line("press mainmanu.maintocar");
+        line("press mainmanu.cartomode");
+        line("wait 7.7");
+        ASSERT_TRUE(game.app()->ad_sdk().current_full_screen()) << "round " << round;
+        const double game_time = game.app()->runtime().time().time();
+        line("app pause");
+        line("wait " + std::to_string(rng() % 3));
+        line("app resume");
+        line("wait 1");
+        EXPECT_TRUE(game.app()->ad_sdk().current_full_screen()) << "round " << round;
+        EXPECT_EQ(game.app()->runtime().time().time(), game_time) << "round " << round;
+        line("ads close");
+        line("wait 1");
+        line("press mainmanu.modetocar");
+        line("press mainmanu.cartomain");
+        line("wait 1");
+        line("expect active mainmanu.mainmnau_panel");
+    }
     int watched = offer_rounds(game, line, rng, "mainmanu", 20 * 60);
     // A level's offer, paused and resumed on the way.
     line("level pk 1");
