@@ -2,6 +2,7 @@
 
 #include "platform/registry.h"
 #include "platform/vehicle.h"
+#include "vehicle/bus_sound.h"
 #include "vehicle/bus_visuals.h"
 
 namespace cb {
@@ -18,6 +19,7 @@ void register_vehicle(Registry& r) {
     r.add<ShowroomCamera>();
     r.add<BusVisuals>();
     r.add<BusBody>();
+    r.add<BusSound>();
 }
 
 }  // namespace cb

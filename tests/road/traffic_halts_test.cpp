@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "platform/audio.h"
 #include "platform/traffic.h"
 #include "road/road_fixture.h"
 #include "road/traffic_scene.h"
@@ -167,6 +168,42 @@ TEST(TrafficHalts, OtherTagsNeitherHaltNorResume) {
         s.f.run_for(2);
         EXPECT_TRUE(car.waiting());
         EXPECT_EQ(car.current_speed(), 0);
+    }
+}
+
+// Held by the bus the driver honks after kHornAfter seconds and again every kHornEvery; held
+// by another vehicle, or once going again, the horn stays quiet.
+TEST(TrafficHalts, TrafficHeldByTheBusHonksAndTrafficHeldByTrafficWaitsQuietly) {
+    for (bool spline : {false, true}) {
+        SCOPED_TRACE(spline ? "spline" : "waypoints");
+        std::vector<std::string> objects = {route("street", kStreet), bus(kBusAtJunction)};
+        objects.push_back(spline ? spline_car("first", {0, 0.75f, 20}, "street", 3, 5)
+                                 : waypoint_car("first", {0, 0.75f, 0}, "street", 3, 5));
+        if (!spline) objects.push_back(waypoint_car("second", {0, 0.75f, -15}, "street", 3, 5));
+        Street s(objects);
+        AudioSource& first = s.f.get<AudioSource>("first/sensor");
+        auto held = [&](const std::string& car) {
+            return spline ? s.spline(car).paused() : s.follower(car).waiting();
+        };
+        ASSERT_TRUE(s.f.run_until([&] { return held("first"); }, 30));
+        s.f.run_for(kHornAfter - 0.2);
+        EXPECT_EQ(first.play_count(), 0u);
+        s.f.run_for(0.4);
+        EXPECT_EQ(first.play_count(), 1u);
+        EXPECT_TRUE(first.is_playing());
+        s.f.run_for(kHornEvery);
+        EXPECT_EQ(first.play_count(), 2u);
+        if (!spline) {
+            ASSERT_TRUE(held("second"));
+            EXPECT_EQ(s.f.get<AudioSource>("second/sensor").play_count(), 0u)
+                << "held by the first car, not by the bus";
+        }
+
+        // The bus drives away, faster than the traffic follows.
+        s.drive("Bus", 8, 1);
+        ASSERT_FALSE(held("first"));
+        s.drive("Bus", 8, kHornEvery + 1);
+        EXPECT_EQ(first.play_count(), 2u) << "going again";
     }
 }
 

@@ -48,7 +48,8 @@ inline std::string car(const std::string& name, Vec3 at, float yaw, const std::s
       {"name": "sensor", "position": [0, 0, 4], "components": [
         {"type": "BoxCollider", "size": [1.8, 1.5, 4], "is_trigger": true},
         {"type": ")" +
-           halt + R"(", "stp": ")" + name + R"("}]},
+           halt + R"(", "stp": ")" + name + R"("},
+        {"type": "AudioSource"}]},
       {"name": "backcube", "tag": "backcube", "position": [0, 0, -2.25], "components": [
         {"type": "BoxCollider", "size": [1.8, 1.5, 0.5], "is_trigger": true}]}]})";
 }

@@ -351,6 +351,11 @@ def _waypoints(prefix, loop):
             for i, (p, d) in enumerate(loop)]
 
 
+# The horn a halted vehicle sounds at the bus (traffic_halts.h), heard from where it stands.
+CAR_HORN = {"type": "AudioSource", "clip": "car_horn", "volume": 0.8, "spatial": True,
+            "min_distance": 6}
+
+
 def _mover(name, root_path, kind, loop_path, loop, start_index, speed, parts, sensor_length=4.0,
            bike=False):
     """A traffic vehicle on a loop: kinematic body, a follower, the sensing volume ahead
@@ -371,7 +376,8 @@ def _mover(name, root_path, kind, loop_path, loop, start_index, speed, parts, se
         stop = {"type": "splinstop", "stp": me}
     kids = list(parts) + [
         obj("sensor", pos=(0, 0.9, half_len + 0.4 + sensor_length / 2),
-            components=[box_collider(size=(width - 0.2, 1.0, sensor_length), trigger=True), stop]),
+            components=[box_collider(size=(width - 0.2, 1.0, sensor_length), trigger=True), stop,
+                        CAR_HORN]),
         obj("back", pos=(0, 0.9, -half_len + 0.1), tag="backcube",
             components=[box_collider(size=(width - 0.2, 0.8, 0.2))]),
     ]
