@@ -2,7 +2,9 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#if __has_include(<AL/alext.h>)
 #include <AL/alext.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -23,9 +25,21 @@
 #include "platform/camera.h"
 #include "platform/render_settings.h"
 
+// ALC_SOFT_loopback, declared here for OpenAL headers without it (the browser's): whether the
+// library has it is asked at run time.
+#ifndef ALC_SOFT_loopback
+#define ALC_FORMAT_CHANNELS_SOFT 0x1990
+#define ALC_FORMAT_TYPE_SOFT 0x1991
+#define ALC_SHORT_SOFT 0x1402
+#define ALC_STEREO_SOFT 0x1501
+#endif
+
 namespace cb {
 
 namespace {
+
+using OpenLoopback = ALCdevice* (*)(const ALCchar*);
+using RenderSamples = void (*)(ALCdevice*, ALCvoid*, ALCsizei);
 
 ALCdevice* dev(void* d) {
     return static_cast<ALCdevice*>(d);
@@ -105,7 +119,7 @@ SoundOutput::SoundOutput(std::filesystem::path content_dir,
                 fail("the OpenAL library has no loopback device");
                 return;
             }
-            auto open_loopback = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
+            auto open_loopback = reinterpret_cast<OpenLoopback>(
                 alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
             render_samples_ = alcGetProcAddress(nullptr, "alcRenderSamplesSOFT");
             device_ = open_loopback && render_samples_ ? open_loopback(nullptr) : nullptr;
@@ -353,7 +367,7 @@ int SoundOutput::playing() const {
 std::vector<std::int16_t> SoundOutput::render(int frames) {
     if (!open_ || !loopback_ || frames <= 0) return {};
     std::vector<std::int16_t> out(static_cast<std::size_t>(frames) * 2);
-    reinterpret_cast<LPALCRENDERSAMPLESSOFT>(render_samples_)(dev(device_), out.data(), frames);
+    reinterpret_cast<RenderSamples>(render_samples_)(dev(device_), out.data(), frames);
     return out;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/vehicle.h"
 #include "vehicle/bus_design.h"
 #include "vehicle/bus_physics.h"
+#include "vehicle/bus_visuals.h"
 
 namespace cb {
 
@@ -19,8 +20,6 @@ namespace {
 constexpr float kMovingKmh = 6;
 constexpr float kStoppedKmh = 0.5f;
 constexpr float kDoorsMoveOffKmh = 2;
-// The doors close this long after the passenger panel goes (the passenger is on board).
-constexpr double kDoorsCloseAfter = 2.5;
 // How fast the loops' volumes follow the engine, per second: quick enough for a gear change,
 // slow enough to never click.
 constexpr float kFadeRate = 4;
@@ -35,8 +34,9 @@ float smoothstep(float edge0, float edge1, float x) {
     return t * t * (3 - 2 * t);
 }
 
+// A hidden loop stays off until it is shown (play_on_enable starts it then).
 void keep_playing(AudioSource* s) {
-    if (s && !s->is_playing()) s->play();
+    if (s && s->is_active_and_enabled() && !s->is_playing()) s->play();
 }
 
 }  // namespace
@@ -48,6 +48,7 @@ void BusSound::fields(FieldVisitor& v) {
     v("air_brake", air_brake);
     v("door_open", door_open);
     v("door_close", door_close);
+    v("doors", doors);
     v("passenger_panel", passenger_panel);
     v("volume", volume);
 }
@@ -58,7 +59,11 @@ void BusSound::start() {
 
 void BusSound::late_update() {
     engine(static_cast<float>(ctx().time().delta()));
-    stops_and_doors();
+    stops();
+    if (doors)
+        doors_follow_the_leaves();
+    else
+        doors_follow_the_panel();
 }
 
 void BusSound::engine(float dt) {
@@ -95,14 +100,28 @@ void BusSound::engine(float dt) {
     layer(coast, coast_gain_, heard_rpm / kLoopRpm);
 }
 
-void BusSound::stops_and_doors() {
+void BusSound::stops() {
     const float kmh = bus_ ? bus_->speed_kmh() : 0;
     if (kmh > kMovingKmh) moving_ = true;
     if (moving_ && kmh < kStoppedKmh) {
         moving_ = false;
         if (air_brake) air_brake->play();
     }
+}
 
+void BusSound::doors_follow_the_leaves() {
+    const float now = doors->doors_open();
+    const int moving = now > leaves_ ? 1 : now < leaves_ ? -1 : 0;
+    if (moving != 0 && moving != leaves_moving_) {
+        AudioSource* s = moving > 0 ? door_open : door_close;
+        if (s) s->play();
+    }
+    if (moving != 0) leaves_moving_ = moving;
+    leaves_ = now;
+}
+
+void BusSound::doors_follow_the_panel() {
+    const float kmh = bus_ ? bus_->speed_kmh() : 0;
     const double now = ctx().time().time();
     const bool shown = passenger_panel && passenger_panel->active_in_hierarchy();
     if (shown && !panel_shown_ && !doors_open_) {

@@ -12,6 +12,7 @@ namespace cb {
 
 class AudioSource;
 class BusController;
+class BusVisuals;
 class GameObject;
 
 class BusSound : public Behaviour {
@@ -26,8 +27,12 @@ class BusSound : public Behaviour {
     AudioSource* air_brake = nullptr;
     AudioSource* door_open = nullptr;
     AudioSource* door_close = nullptr;
-    // The passenger stop's panel: it shows when the bus stands at the stop, doors open.
+    // The animated doors: each sound starts as the leaves start to move that way. Without
+    // them, the passenger stop's panel: the doors open as it shows and close kDoorsCloseAfter
+    // seconds after it goes (the passenger on board), or as the bus moves off.
+    BusVisuals* doors = nullptr;
     GameObject* passenger_panel = nullptr;
+    static constexpr double kDoorsCloseAfter = 3;
     float volume = 0.6f;  // of the engine at full revolutions and load
 
     void fields(FieldVisitor& v) override;
@@ -36,7 +41,9 @@ class BusSound : public Behaviour {
 
   private:
     void engine(float dt);
-    void stops_and_doors();
+    void stops();
+    void doors_follow_the_leaves();
+    void doors_follow_the_panel();
 
     BusController* bus_ = nullptr;
     float idle_gain_ = 0, pull_gain_ = 0, coast_gain_ = 0;
@@ -45,6 +52,8 @@ class BusSound : public Behaviour {
     bool panel_shown_ = false;
     bool doors_open_ = false;
     double doors_close_at_ = -1;
+    float leaves_ = 0;
+    int leaves_moving_ = 0;  // +1 opening, -1 closing
 };
 
 }  // namespace cb

@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/audio.h"
+#include "platform/fields.h"
 #include "platform/vehicle.h"
 #include "vehicle/bus_design.h"
 #include "vehicle/bus_scene.h"
+#include "vehicle/bus_visuals.h"
 
 #ifdef CITYBUS_HAVE_DESKTOP
 #include <cmath>
@@ -125,11 +127,56 @@ TEST_F(BusSoundTest, TheDoorsOpenAtThePassengerStopAndCloseAfterTheBoarding) {
     EXPECT_TRUE(s.door_open->is_playing());
     EXPECT_EQ(s.door_close->play_count(), 0u);
     s.passenger_panel->set_active(false);
-    run(1);
+    run(BusSound::kDoorsCloseAfter - 0.5);
     EXPECT_EQ(s.door_close->play_count(), 0u) << "the passenger is still boarding";
-    run(2);
+    run(0.6);
     EXPECT_EQ(s.door_close->play_count(), 1u);
     EXPECT_EQ(s.door_open->play_count(), 1u);
+}
+
+// With the animated doors, the sounds start with the leaves: opening as the panel shows,
+// closing when the leaves start back after their hold.
+TEST_F(BusSoundTest, TheDoorSoundsFollowTheAnimatedDoors) {
+    Scene& sc = fixture->scene();
+    GameObject& v = sc.create_object("visual");
+    BusVisuals& visuals = sc.add<BusVisuals>(v);
+    struct Wire final : FieldVisitor {
+        Scene* sc;
+        BusController* bus;
+        GameObject* panel;
+        void visit(std::string_view n, FieldRef r) override {
+            if (n == "bus") std::get<ComponentRef>(r).set(bus);
+            if (auto** o = std::get_if<GameObject**>(&r))
+                **o = n == "stop_panel" ? panel : &sc->create_object(std::string(n));
+        }
+    } wire;
+    wire.sc = &sc;
+    wire.bus = &bus();
+    wire.panel = sound().passenger_panel;
+    visuals.fields(wire);
+    sc.activate(v);
+    BusSound& s = sound();
+    s.doors = &visuals;
+    run(0.5);
+    EXPECT_EQ(s.door_open->play_count() + s.door_close->play_count(), 0u) << "shut";
+
+    s.passenger_panel->set_active(true);
+    run(0.1);
+    EXPECT_GT(visuals.doors_open(), 0);
+    EXPECT_EQ(s.door_open->play_count(), 1u);
+    run(3);
+    s.passenger_panel->set_active(false);
+    run(1);
+    EXPECT_EQ(visuals.doors_open(), 1) << "held open after the panel";
+    EXPECT_EQ(s.door_close->play_count(), 0u);
+    for (int i = 0; i < 400 && visuals.doors_open() == 1; ++i) run(0.02);
+    run(0.04);
+    EXPECT_LT(visuals.doors_open(), 1);
+    EXPECT_EQ(s.door_close->play_count(), 1u) << "closing";
+    run(3);
+    EXPECT_EQ(visuals.doors_open(), 0);
+    EXPECT_EQ(s.door_open->play_count(), 1u);
+    EXPECT_EQ(s.door_close->play_count(), 1u);
 }
 
 #ifdef CITYBUS_HAVE_DESKTOP

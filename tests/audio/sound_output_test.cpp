@@ -228,11 +228,18 @@ TEST_F(Sound, ASpatialSourceFadesWithDistanceFromTheMainCamera) {
         const Levels m = hear(*horn);
         return m.left + m.right;
     };
-    const double near = at(10), far = at(80), inside = at(3);
-    // Full volume within min_distance (10 m), then 10 / distance.
-    EXPECT_NEAR(far / near, 1.0 / 8, 0.01);
-    EXPECT_NEAR(inside / near, 1.0, 0.02);
+    // Full volume within min_distance, then min_distance / distance: the train (15 m, as the
+    // crossing's scene has it) at 120 m is an eighth of what it is at 15 m.
+    struct Case {
+        float min_distance, near, far;
+        double ratio;
+    } cases[] = {{15, 15, 120, 1.0 / 8}, {10, 10, 80, 1.0 / 8}, {10, 10, 20, 0.5}, {10, 10, 3, 1}};
+    for (const auto& c : cases) {
+        *std::get<float*>(*find_field(*horn, "min_distance")) = c.min_distance;
+        EXPECT_NEAR(at(c.far) / at(c.near), c.ratio, 0.01) << c.min_distance << " m, " << c.far;
+    }
     // A source that is not spatial sounds the same anywhere.
+    const double near = at(10);
     set_flag(*horn, "spatial", false);
     EXPECT_NEAR(at(80) / near, 1.0, 0.02);
 }
