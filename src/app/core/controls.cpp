@@ -2,6 +2,8 @@
 
 #include "engine/content_error.h"
 #include "engine/json_fields.h"
+#include "engine/runtime.h"
+#include "platform/ui.h"
 
 namespace cb {
 
@@ -23,6 +25,21 @@ std::map<std::string, std::string> read_names(const Json& j, const std::string& 
         out[from] = to.get<std::string>();
     }
     return out;
+}
+
+// The pointer id of the taps the window makes for keys; the mouse is 0, fingers 1 and up.
+constexpr int kKeyPointer = 90;
+
+Button* find_button(Runtime& rt, std::string_view handler) {
+    for (Scene* s : rt.live_scenes())
+        for (const auto& o : s->objects()) {
+            if (!o->active_in_hierarchy()) continue;
+            auto* b = o->get_component<Button>();
+            if (!b || !b->enabled() || !b->interactable || !o->get_component<Rect>()) continue;
+            for (const auto& binding : b->on_click)
+                if (binding.handler == handler) return b;
+        }
+    return nullptr;
 }
 
 }  // namespace
@@ -51,6 +68,20 @@ Controls read_controls(const std::filesystem::path& file) {
     c.key_aliases = read_names(j, "key_aliases", label);
     c.controller_buttons = read_names(j, "controller_buttons", label);
     return c;
+}
+
+void go_back(Runtime& rt, const Controls& controls) {
+    for (const auto& handler : controls.back)
+        if (Button* b = find_button(rt, handler)) {
+            // A tap at the button's centre, through the event system, so whatever lies over
+            // it takes it.
+            Vec2 at = EventSystem::screen_rect(*b->game_object().get_component<Rect>(),
+                                               rt.input_state().screen)
+                          .center();
+            rt.pointer_down(kKeyPointer, at);
+            rt.pointer_up(kKeyPointer, at);
+            return;
+        }
 }
 
 }  // namespace cb

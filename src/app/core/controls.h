@@ -26,4 +26,9 @@ struct Controls {
 // Throws ContentError naming the file and what is wrong.
 Controls read_controls(const std::filesystem::path& file);
 
+class Runtime;
+// Esc, a phone's back button: taps the first active, interactable button bound to one of the
+// `back` handlers, through the event system (whatever lies over it takes the tap).
+void go_back(Runtime& rt, const Controls& controls);
+
 }  // namespace cb

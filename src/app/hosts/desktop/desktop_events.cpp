@@ -6,42 +6,8 @@
 #include "app/hosts/desktop/desktop_overlay.h"
 #include "app/hosts/desktop/desktop_window.h"
 #include "engine/runtime.h"
-#include "platform/ui.h"
 
 namespace cb {
-
-namespace {
-
-// The pointer id of the taps the window makes for keys; the mouse is 0, fingers 1 and up.
-constexpr int kKeyPointer = 90;
-
-Button* find_button(Runtime& rt, std::string_view handler) {
-    for (Scene* s : rt.live_scenes())
-        for (const auto& o : s->objects()) {
-            if (!o->active_in_hierarchy()) continue;
-            auto* b = o->get_component<Button>();
-            if (!b || !b->enabled() || !b->interactable || !o->get_component<Rect>()) continue;
-            for (const auto& binding : b->on_click)
-                if (binding.handler == handler) return b;
-        }
-    return nullptr;
-}
-
-}  // namespace
-
-void go_back(Runtime& rt, const Controls& controls) {
-    for (const auto& handler : controls.back)
-        if (Button* b = find_button(rt, handler)) {
-            // A tap at the button's centre, through the event system, so whatever lies over
-            // it takes it.
-            Vec2 at = EventSystem::screen_rect(*b->game_object().get_component<Rect>(),
-                                               rt.input_state().screen)
-                          .center();
-            rt.pointer_down(kKeyPointer, at);
-            rt.pointer_up(kKeyPointer, at);
-            return;
-        }
-}
 
 bool DesktopEvents::handle(const SDL_Event& e, Runtime& rt, DesktopOverlay& overlay,
                            DesktopInput& input, DesktopWindow& window) {

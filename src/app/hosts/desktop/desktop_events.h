@@ -35,7 +35,4 @@ class DesktopEvents {
     bool overlay_mouse_ = false;
 };
 
-// Taps the first active, interactable button bound to one of the `back` handlers.
-void go_back(Runtime& rt, const Controls& controls);
-
 }  // namespace cb
