@@ -298,10 +298,10 @@ void BM_RenderPlayerFrame(benchmark::State& state) {
     headless.environment().ads.screen_width_dp =
         static_cast<int>(screen.x / cb::pixels_per_dp(screen));
     const bool parking = state.range(0) == 2;
-    auto script =
-        cb::parse_script("consent accept\nwait 7.1\npress startgamee.play\nwait 7.1\nlevel " +
-                         std::string(parking ? "pr " : "pk ") + std::to_string(state.range(1)) +
-                         "\nexpect scene == gameplay\nwait 1\npress gameplay.startbus\nwait 2.5\n");
+    auto script = cb::parse_script(
+        "store set help_seen 1\nconsent accept\nwait 7.1\npress startgamee.play\nwait 7.1\nlevel " +
+        std::string(parking ? "pr " : "pk ") + std::to_string(state.range(1)) +
+        "\nexpect scene == gameplay\nwait 1\npress gameplay.startbus\nwait 2.5\n");
     bool ran = false;
     headless.at_end = [&](cb::App& app) {
         cb::Runtime& rt = app.runtime();

@@ -16,12 +16,13 @@ struct Quality {
     float scale;          // of the screen camera's picture
     float draw_distance;  // metres, at most
     int shadow_map;       // texels across the sun's shadow map; 0: blob shadows
+    int max_lights;       // lamps and headlights at once
 };
 constexpr Quality kQualities[4] = {
-    {0.75f, 400, 1024},  // not chosen: drawn as medium
-    {0.5f, 250, 0},
-    {0.75f, 400, 1024},
-    {1.0f, 700, 2048},
+    {0.75f, 400, 1024, 6},  // not chosen: drawn as medium
+    {0.5f, 250, 0, 4},
+    {0.75f, 400, 1024, 6},
+    {1.0f, 700, 2048, 8},
 };
 
 // Frames of a 3D scene skipped (the first ones upload its meshes and textures), then timed,
@@ -65,7 +66,7 @@ void Renderer::render(Runtime& rt, int width, int height, unsigned target,
     const bool choosing = stored < graphics_quality::kLow || stored > graphics_quality::kHigh;
     quality_ = choosing ? graphics_quality::kMedium : stored;
     const Quality& q = kQualities[quality_];
-    DrawOptions options{q.draw_distance, q.shadow_map};
+    DrawOptions options{q.draw_distance, q.shadow_map, true, q.max_lights};
 
     const Camera* screen_camera = nullptr;
     for (const Camera* cam : scene_->cameras()) {

@@ -197,6 +197,8 @@ constexpr float kShadowingSun = 0.3f;
 
 // Lights beyond these (the farthest from the camera) do not shine this frame.
 constexpr std::size_t kMaxLights = 8;
+// Lamps and headlights shine once the night is at least this far on (not in the evening).
+constexpr float kLightsFrom = 0.5f;
 
 // Where the fog starts, as a fraction of the far clip; it is full at the far clip.
 constexpr float kFogStart = 0.45f;
@@ -608,15 +610,47 @@ void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, i
     Mat4 view_proj = projection * Mat4::view(eye, ct.rotation());
     Frustum frustum(view_proj);
 
+    // The lights of the frame: those whose reach the camera sees, nearest first.
+    struct Lit {
+        const LightItem* light;
+        float distance;
+    };
+    std::vector<Lit> lit;
+    const float night = 1 - std::clamp(sky.daylight, 0.0f, 1.0f);
+    if (night >= kLightsFrom)
+        for (const LightItem& l : lights_) {
+            float r = l.light->range;
+            Aabb reach{l.position - Vec3{r, r, r}, l.position + Vec3{r, r, r}};
+            if (frustum.intersects(reach)) lit.push_back({&l, (l.position - eye).length() - r});
+        }
+    std::sort(lit.begin(), lit.end(),
+              [](const Lit& a, const Lit& b) { return a.distance < b.distance; });
+    const auto max_lights = static_cast<std::size_t>(std::clamp(options.max_lights, 0, 8));
+    if (lit.size() > max_lights) lit.resize(max_lights);
+    std::vector<Aabb> reaches;
+    for (const Lit& l : lit) {
+        float r = l.light->light->range;
+        reaches.push_back({l.light->position - Vec3{r, r, r}, l.light->position + Vec3{r, r, r}});
+    }
+    // Whether any light of the frame reaches a box: the rest draw without the lights' loop.
+    auto in_light = [&](const Aabb& box) {
+        for (const Aabb& r : reaches)
+            if (box.min.x <= r.max.x && box.max.x >= r.min.x && box.min.y <= r.max.y &&
+                box.max.y >= r.min.y && box.min.z <= r.max.z && box.max.z >= r.min.z)
+                return true;
+        return false;
+    };
+
     struct Key {
         bool transparent;
+        bool lit;
         const GpuMesh* mesh;
         GLuint texture;
         GLuint emission_texture;  // 0 for none
         bool unlit;
         float tx, ty;
         auto tie() const {
-            return std::tie(transparent, mesh, texture, emission_texture, unlit, tx, ty);
+            return std::tie(transparent, lit, mesh, texture, emission_texture, unlit, tx, ty);
         }
         bool operator==(const Key& o) const { return tie() == o.tie(); }
         bool operator<(const Key& o) const { return tie() < o.tie(); }
@@ -632,6 +666,7 @@ void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, i
         if (!frustum.intersects(it.bounds)) continue;
         const Material* m = it.material;
         Key k{m && m->transparent,
+              !(m && m->unlit) && in_light(it.bounds),
               it.mesh,
               textures_.get(m ? m->main_texture() : nullptr),
               m && m->emission_texture ? textures_.get(m->emission_texture) : 0,
@@ -663,7 +698,6 @@ void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, i
         return ta ? a.order > b.order : a.order < b.order;
     });
 
-    const float night = 1 - std::clamp(sky.daylight, 0.0f, 1.0f);
     instances_.clear();
     for (const Batch& b : batches)
         for (std::size_t i = b.first; i < b.first + b.count; ++i) {
@@ -721,21 +755,6 @@ void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, i
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(Instance)),
                  instances_.empty() ? nullptr : instances_.data(), GL_STREAM_DRAW);
 
-    // The lights of the frame: those whose reach the camera sees, nearest first.
-    struct Lit {
-        const LightItem* light;
-        float distance;
-    };
-    std::vector<Lit> lit;
-    if (night > 0)
-        for (const LightItem& l : lights_) {
-            float r = l.light->range;
-            Aabb reach{l.position - Vec3{r, r, r}, l.position + Vec3{r, r, r}};
-            if (frustum.intersects(reach)) lit.push_back({&l, (l.position - eye).length() - r});
-        }
-    std::sort(lit.begin(), lit.end(),
-              [](const Lit& a, const Lit& b) { return a.distance < b.distance; });
-    if (lit.size() > kMaxLights) lit.resize(kMaxLights);
     float light_pos[kMaxLights * 4] = {}, light_dir[kMaxLights * 4] = {},
                                  light_color[kMaxLights * 4] = {};
     for (std::size_t i = 0; i < lit.size(); ++i) {
@@ -793,7 +812,7 @@ void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, i
             glUniform4fv(sh.uniform("u_light_color"), n, light_color);
         }
     };
-    const unsigned lights_variant = (lit.empty() ? 0 : kLights) | (shadow_map ? kShadows : 0);
+    const unsigned shadows_variant = shadow_map ? kShadows : 0;
     if (shadow_map) {
         glActiveTexture(GL_TEXTURE2);
         glBindTexture(GL_TEXTURE_2D, shadow_texture_);
@@ -841,7 +860,7 @@ void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, i
             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
             glDepthMask(GL_FALSE);
         }
-        unsigned variant = lights_variant;
+        unsigned variant = shadows_variant | (key.lit ? kLights : 0);
         if (key.emission_texture) {
             variant |= kEmissionMap;
             glActiveTexture(GL_TEXTURE1);

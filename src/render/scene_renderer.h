@@ -51,6 +51,7 @@ struct DrawOptions {
     float draw_distance = 1e9f;  // metres; the camera's far clip if that is nearer
     int shadow_map = 1024;       // texels across the sun's shadow map; 0: blob shadows
     bool shadows = true;         // false: none (a mirror's view)
+    int max_lights = 8;          // lamps and headlights at once, nearest the camera first
 };
 
 class SceneRenderer {
