@@ -317,8 +317,8 @@ void BM_RenderPlayerFrame(benchmark::State& state) {
             });
             glFinish();
         };
-        // The first frames make what the level needs on the GPU.
-        for (int i = 0; i < 10; ++i) frame();
+        // The first frames make what the level needs on the GPU and choose the quality.
+        for (int i = 0; i < 60; ++i) frame();
         std::vector<double> times;
         double cpu_start = cpu_seconds();
         for (auto _ : state) {
@@ -335,6 +335,13 @@ void BM_RenderPlayerFrame(benchmark::State& state) {
         state.counters["peak_MB"] = peak_mb();
         state.counters["drawn"] = r.stats().drawn;
         state.counters["draw_calls"] = r.stats().draw_calls;
+        // The graphics quality the first frames chose (a renderer without one: 0).
+        state.counters["quality"] = [](auto& renderer) {
+            if constexpr (requires { renderer.quality(); })
+                return renderer.quality();
+            else
+                return 0;
+        }(r);
         ran = true;
     };
     int status = headless.run(std::get<std::vector<cb::ScriptCommand>>(script));

@@ -24,13 +24,17 @@ Bitmap read_pixels(unsigned source, int width, int height) {
 }
 
 bool write_png(const std::filesystem::path& file, const Bitmap& image, std::string& error) {
-    const auto row = static_cast<std::size_t>(image.width) * 4;
-    std::vector<std::uint8_t> top_down(image.rgba.size());
-    for (int y = 0; y < image.height; ++y)
-        std::memcpy(&top_down[static_cast<std::size_t>(y) * row],
-                    &image.rgba[static_cast<std::size_t>(image.height - 1 - y) * row], row);
+    // What was drawn is opaque: RGB, a quarter smaller than with its alpha.
+    const auto row = static_cast<std::size_t>(image.width) * 3;
+    std::vector<std::uint8_t> top_down(row * static_cast<std::size_t>(image.height));
+    for (int y = 0; y < image.height; ++y) {
+        const std::uint8_t* from =
+            &image.rgba[static_cast<std::size_t>(image.height - 1 - y) * image.width * 4];
+        std::uint8_t* to = &top_down[static_cast<std::size_t>(y) * row];
+        for (int x = 0; x < image.width; ++x, from += 4, to += 3) std::memcpy(to, from, 3);
+    }
     errno = 0;
-    if (!stbi_write_png(file.string().c_str(), image.width, image.height, 4, top_down.data(),
+    if (!stbi_write_png(file.string().c_str(), image.width, image.height, 3, top_down.data(),
                         static_cast<int>(row))) {
         error = "cannot write " + file.string() +
                 (errno ? std::string(": ") + std::strerror(errno) : std::string());
