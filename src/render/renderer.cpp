@@ -19,9 +19,9 @@ struct Quality {
     int max_lights;       // lamps and headlights at once
 };
 constexpr Quality kQualities[4] = {
-    {0.75f, 400, 1024, 6},  // not chosen: drawn as medium
-    {0.5f, 250, 0, 4},
-    {0.75f, 400, 1024, 6},
+    {0.75f, 400, 1024, 4},  // not chosen: drawn as medium
+    {0.5f, 250, 0, 2},
+    {0.75f, 400, 1024, 4},
     {1.0f, 700, 2048, 8},
 };
 

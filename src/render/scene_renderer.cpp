@@ -199,6 +199,8 @@ constexpr float kShadowingSun = 0.3f;
 constexpr std::size_t kMaxLights = 8;
 // Lamps and headlights shine once the night is at least this far on (not in the evening).
 constexpr float kLightsFrom = 0.5f;
+// Metres across beyond which a mesh is ground, not something a lamp lights.
+constexpr float kVastMesh = 300;
 
 // Where the fog starts, as a fraction of the far clip; it is full at the far clip.
 constexpr float kFogStart = 0.45f;
@@ -632,6 +634,11 @@ void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, i
         float r = l.light->light->range;
         reaches.push_back({l.light->position - Vec3{r, r, r}, l.light->position + Vec3{r, r, r}});
     }
+    // A ground or sea plane far wider than any light's reach: lit in a few of its pixels, it
+    // would pay the lights' loop in all of them.
+    auto vast = [](const Aabb& box) {
+        return std::max(box.max.x - box.min.x, box.max.z - box.min.z) > kVastMesh;
+    };
     // Whether any light of the frame reaches a box: the rest draw without the lights' loop.
     auto in_light = [&](const Aabb& box) {
         for (const Aabb& r : reaches)
@@ -666,7 +673,7 @@ void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, i
         if (!frustum.intersects(it.bounds)) continue;
         const Material* m = it.material;
         Key k{m && m->transparent,
-              !(m && m->unlit) && in_light(it.bounds),
+              !(m && m->unlit) && in_light(it.bounds) && !vast(it.bounds),
               it.mesh,
               textures_.get(m ? m->main_texture() : nullptr),
               m && m->emission_texture ? textures_.get(m->emission_texture) : 0,
