@@ -18,10 +18,10 @@ struct Quality {
     int shadow_map;       // texels across the sun's shadow map; 0: blob shadows
     int max_lights;       // lamps and headlights at once
 };
-constexpr Quality kQualities[4] = {
-    {0.75f, 400, 1024, 4},  // not chosen: drawn as medium
-    {0.5f, 250, 0, 2},
+// By the stored value: medium, low, high.
+constexpr Quality kQualities[3] = {
     {0.75f, 400, 1024, 4},
+    {0.5f, 250, 0, 2},
     {1.0f, 700, 2048, 8},
 };
 
@@ -62,9 +62,11 @@ void Renderer::render(Runtime& rt, int width, int height, unsigned target,
     auto scenes = rt.live_scenes();
     scene_->collect(scenes, rt.time().time());
     const RenderSettings& settings = rt.render();
+    const bool choosing = rt.store().get(graphics_quality::kMeasuredKey) == 0;
     const int stored = rt.store().get(graphics_quality::kKey);
-    const bool choosing = stored < graphics_quality::kLow || stored > graphics_quality::kHigh;
-    quality_ = choosing ? graphics_quality::kMedium : stored;
+    quality_ = choosing || stored < graphics_quality::kMedium || stored > graphics_quality::kHigh
+                   ? graphics_quality::kMedium
+                   : stored;
     const Quality& q = kQualities[quality_];
     DrawOptions options{q.draw_distance, q.shadow_map, true, q.max_lights};
 
@@ -114,12 +116,14 @@ void Renderer::time_for_quality(Runtime& rt, double seconds) {
     std::vector<double> t(timed_.begin() + kSkippedFrames, timed_.end());
     std::nth_element(t.begin(), t.begin() + static_cast<long>(t.size() / 2), t.end());
     const double medium = t[t.size() / 2];
-    // Drawing grows with the pixels drawn: high draws about 1.6 times medium's.
-    const double to_high = 1.0 / (kQualities[2].scale * kQualities[2].scale);
+    // Drawing grows with the pixels drawn: high draws about 1.8 times medium's.
+    const double to_high = 1.0 / (kQualities[graphics_quality::kMedium].scale *
+                                  kQualities[graphics_quality::kMedium].scale);
     int chosen = medium * to_high < kDrawBudget ? graphics_quality::kHigh
                  : medium < kDrawBudget         ? graphics_quality::kMedium
                                                 : graphics_quality::kLow;
     rt.store().set(graphics_quality::kKey, chosen);
+    rt.store().set(graphics_quality::kMeasuredKey, 1);
     timed_.clear();
 }
 

@@ -5,8 +5,8 @@
 //
 // The graphics quality (platform/graphics_quality.h) sets the scale of the screen camera's
 // picture (drawn smaller and scaled up, the UI then drawn at full size over it), the draw
-// distance and the shadows. While the store holds none, frames are drawn at medium and the
-// first frames of a 3D scene timed (each finished with glFinish) to choose one.
+// distance and the shadows. Until one was chosen on the save's first start, frames are drawn
+// at medium and the first frames of a 3D scene timed (each finished with glFinish) to choose.
 #pragma once
 
 #include <filesystem>
@@ -60,7 +60,7 @@ class Renderer {
     const Font& font() const { return *font_; }
     const std::map<std::string, AtlasRegion, std::less<>>& icons() const { return icons_; }
     const SceneStats& stats() const { return scene_->stats(); }
-    // The quality the last frame was drawn at (1 to 3).
+    // The quality the last frame was drawn at (graphics_quality::kMedium, kLow or kHigh).
     int quality() const { return quality_; }
 
   private:

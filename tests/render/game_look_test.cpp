@@ -38,16 +38,18 @@ class GameLook : public GlTest {
         Headless h(o, out, err);
         shots_.clear();
         h.at_end = [&](App& app) {
+            app.runtime().store().set(graphics_quality::kMeasuredKey, 1);
             app.runtime().store().set(graphics_quality::kKey, quality);
             app_ = &app;
             at_end(app);
             app_ = nullptr;
         };
-        auto script = parse_script("store set help_seen 1\nstore set graphics_quality " +
-                                   std::to_string(quality) +
-                                   "\nconsent accept\nwait 7.1\npress startgamee.play\nwait "
-                                   "7.1\nlevel " +
-                                   level + "\nwait 1\npress gameplay.startbus\nwait 2.5\n" + then);
+        auto script = parse_script(
+            "store set help_seen 1\nstore set graphics_measured 1\nstore set graphics_quality " +
+            std::to_string(quality) +
+            "\nconsent accept\nwait 7.1\npress startgamee.play\nwait "
+            "7.1\nlevel " +
+            level + "\nwait 1\npress gameplay.startbus\nwait 2.5\n" + then);
         int status = h.run(std::get<std::vector<ScriptCommand>>(script));
         EXPECT_EQ(status, 0) << err.str();
         return shots_;

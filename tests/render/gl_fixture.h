@@ -89,12 +89,14 @@ class GlTest : public ::testing::Test {
     }
     Runtime& runtime() { return *fixture_->runtime; }
 
-    // At high graphics quality (full resolution) unless the test set another or asked for
-    // the renderer to choose (`choose_quality`).
+    // At high graphics quality (full resolution) unless the test set one with quality() or
+    // asked for the renderer to choose (`choose_quality`).
     render::Bitmap render(int w = 320, int h = 180) {
         Store& store = runtime().store();
-        if (!choose_quality && store.get(graphics_quality::kKey) == graphics_quality::kUnset)
+        if (!choose_quality && store.get(graphics_quality::kMeasuredKey) == 0) {
+            store.set(graphics_quality::kMeasuredKey, 1);
             store.set(graphics_quality::kKey, graphics_quality::kHigh);
+        }
         render::OffscreenTarget target(w, h);
         EXPECT_TRUE(target.complete());
         runtime().input_state().screen = {static_cast<float>(w), static_cast<float>(h)};
@@ -148,6 +150,11 @@ class GlTest : public ::testing::Test {
         t->set_name("test texture");
         textures_.push_back(std::move(t));
         return *textures_.back();
+    }
+
+    void quality(int q) {
+        runtime().store().set(graphics_quality::kMeasuredKey, 1);
+        runtime().store().set(graphics_quality::kKey, q);
     }
 
     std::vector<std::string> errors;

@@ -36,7 +36,7 @@ TEST_F(Quality, TheDrawDistanceEndsAtTheNearerOfTheQualityAndTheFarClip) {
             mesh(s, "box", &red, {0, 0, c.z}, {400, 400, 1});
         });
         runtime().render().set_sky(&sky);
-        runtime().store().set(graphics_quality::kKey, c.quality);
+        quality(c.quality);
         Px centre = pixel(render(), 160, 90);
         EXPECT_EQ(centre.r > centre.b, c.shows) << centre;
     }
@@ -56,7 +56,7 @@ TEST_F(Quality, EachDrawsTheSceneAtItsScaleAndFillsTheScreen) {
             // The left half of the view.
             mesh(s, "box", &red, {-10, 0, 0}, {20, 20, 1});
         });
-        runtime().store().set(graphics_quality::kKey, c.quality);
+        quality(c.quality);
         auto img = render();
         EXPECT_EQ(renderer().stats().width, c.width);
         EXPECT_EQ(renderer().stats().height, c.height);
@@ -74,17 +74,20 @@ TEST_F(Quality, TheFirstFramesOfA3DSceneChooseAndStoreOne) {
     scene([&](Scene& s) { camera(s, {0, 0, -10}); });
     for (int i = 0; i < 60; ++i) render(64, 36);
     // Nothing but the sky: nothing to judge the machine by.
-    EXPECT_EQ(runtime().store().get(graphics_quality::kKey), graphics_quality::kUnset);
+    EXPECT_EQ(runtime().store().get(graphics_quality::kMeasuredKey), 0);
     scene([&](Scene& s) {
         camera(s, {0, 0, -10});
         mesh(s, "box", &red, {0, 0, 0});
     });
+    // A player's choice made before the measuring is drawn only once it is done.
+    runtime().store().set(graphics_quality::kKey, graphics_quality::kHigh);
     for (int i = 0; i < 44; ++i) render(64, 36);
-    EXPECT_EQ(runtime().store().get(graphics_quality::kKey), graphics_quality::kUnset);
+    EXPECT_EQ(runtime().store().get(graphics_quality::kMeasuredKey), 0);
     EXPECT_EQ(renderer().quality(), graphics_quality::kMedium);
     render(64, 36);
+    EXPECT_EQ(runtime().store().get(graphics_quality::kMeasuredKey), 1);
     int chosen = runtime().store().get(graphics_quality::kKey);
-    EXPECT_GE(chosen, graphics_quality::kLow);
+    EXPECT_GE(chosen, graphics_quality::kMedium);
     EXPECT_LE(chosen, graphics_quality::kHigh);
     // The stored choice holds from then on.
     runtime().store().set(graphics_quality::kKey, graphics_quality::kLow);

@@ -49,7 +49,7 @@ TEST_F(Shadow3D, AVehicleCastsAShadowOnTheRoadUnderTheSun) {
             }
         });
         runtime().render().set_sky(&sky);
-        runtime().store().set(graphics_quality::kKey, c.quality);
+        quality(c.quality);
         auto img = render();
         // The road 1.5 m right of the middle, just beside the body, where a sun a little off
         // the vertical or a blob wider than the body darkens it (5.2 pixels a metre), against
