@@ -30,7 +30,8 @@ struct Size {
 struct Shot {
     int width = 0, height = 0;
     std::vector<unsigned char> rgba;
-    nlohmann::json report;
+    // The report's entries: kind and rect.
+    std::vector<std::pair<std::string, std::vector<float>>> report;
     // 0..1 brightness of the pixel at (x, y), origin top-left.
     float brightness(float x, float y) const {
         auto i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
@@ -57,6 +58,7 @@ Shot shoot(const std::string& script, Size s, const TempDir& dir) {
                                      (dir / "data").string(),
                                      "--fresh"};
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     Shot shot;
@@ -77,13 +79,15 @@ Shot shoot(const std::string& script, Size s, const TempDir& dir) {
     shot.rgba.assign(px, px + static_cast<std::size_t>(shot.width * shot.height) * 4);
     stbi_image_free(px);
     std::ifstream f(report);
-    if (f) shot.report = nlohmann::json::parse(f);
+    if (f)
+        for (const auto& e : nlohmann::json::parse(f))
+            shot.report.emplace_back(e["kind"], e["rect"].get<std::vector<float>>());
     return shot;
 }
 
 std::optional<std::vector<float>> rect_of(const Shot& s, const std::string& kind) {
-    for (const auto& e : s.report)
-        if (e["kind"] == kind) return e["rect"].get<std::vector<float>>();
+    for (const auto& [k, rect] : s.report)
+        if (k == kind) return rect;
     return std::nullopt;
 }
 
