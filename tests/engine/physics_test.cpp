@@ -475,6 +475,50 @@ TEST(Physics, ExitsOfAStepComeBeforeItsEnters) {
               (std::vector<std::string>{"enter a", "stay a", "exit a", "enter b", "stay b"}));
 }
 
+// One step with an exit, a collision enter, a trigger enter and a stay, whose colliders
+// joined the world in the opposite order (the stay's first, the exit's last): the events come
+// as the header promises, exits, then enters (trigger and collision, by id), then stays.
+TEST(Physics, EventGroupsOfAStepComeInTheirOrderWhateverTheIds) {
+    Running f([](Scene& s) {
+        body(s, box(s, "stay_car", {0, 0, 0}, {0.5f, 0.5f, 0.5f}), true);
+        trigger(s, "stay_gate", {0, 0, 0}, {2, 2, 2});
+        body(s, box(s, "crate", {20, 0, 0}), false, false);
+        body(s, box(s, "pusher", {23, 0, 0}), true);
+        trigger(s, "enter_gate", {40, 0, 0}, {2, 2, 2});
+        body(s, box(s, "enter_car", {45, 0, 0}, {0.5f, 0.5f, 0.5f}), true);
+        trigger(s, "exit_gate", {60, 0, 0}, {2, 2, 2});
+        body(s, box(s, "exit_car", {60, 0, 0}, {0.5f, 0.5f, 0.5f}), true);
+    });
+    f.frames(4);
+    f.scene().find("pusher")->transform().set_position({20.9f, 0, 0});
+    f.scene().find("enter_car")->transform().set_position({40, 0, 0});
+    f.scene().find("exit_car")->transform().set_position({65, 0, 0});
+    f.runtime->frame(0.02);  // one step
+    using K = ContactEvent::Kind;
+    auto kind_name = [](K k) {
+        switch (k) {
+            case K::trigger_enter:
+                return "enter";
+            case K::trigger_stay:
+                return "stay";
+            case K::trigger_exit:
+                return "exit";
+            case K::collision_enter:
+                return "hit";
+        }
+        return "?";
+    };
+    std::vector<std::string> got;
+    for (const ContactEvent& e : f.scene().physics().events()) {
+        std::string a = e.a->game_object().name(), b = e.b->game_object().name();
+        if (b < a) std::swap(a, b);
+        got.push_back(std::string(kind_name(e.kind)) + " " + a + "/" + b);
+    }
+    EXPECT_EQ(got,
+              (std::vector<std::string>{"exit exit_car/exit_gate", "hit crate/pusher",
+                                        "enter enter_car/enter_gate", "stay stay_car/stay_gate"}));
+}
+
 // ---- leaving the world
 
 struct HideCase {
