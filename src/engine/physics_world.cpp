@@ -230,7 +230,7 @@ struct PhysicsWorld::Impl {
 
     Impl() {
         world.setGravity({0, kGravity, 0});
-        // Statics sleep and are re-bounded only when they move (sync_in).
+        // Statics sleep and are re-bounded only when they move (sync_fixed).
         world.setForceUpdateAllAabbs(false);
         broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
     }
@@ -649,19 +649,22 @@ struct PhysicsWorld::Impl {
 
     // ---- 4. Impl: the step
 
-    void sync_in(unsigned fixed_moves) {
-        // Static colliders are many and rarely move: they are looked at only after a
-        // transform carrying one moved, or when the list changed.
-        if (fixed_moves != fixed_seen || fixed_recheck) {
-            fixed_seen = fixed_moves;
-            fixed_recheck = false;
-            for (ColliderEntry* e : fixed) {
-                const unsigned v = e->collider->transform().version();
-                if (v == e->version) continue;
-                e->version = v;
-                move_fixed(*e);
-            }
+    // Static colliders are many and rarely move: they are looked at only after a transform
+    // carrying one moved, or when the list changed.
+    void sync_fixed(unsigned fixed_moves) {
+        if (fixed_moves == fixed_seen && !fixed_recheck) return;
+        fixed_seen = fixed_moves;
+        fixed_recheck = false;
+        for (ColliderEntry* e : fixed) {
+            const unsigned v = e->collider->transform().version();
+            if (v == e->version) continue;
+            e->version = v;
+            move_fixed(*e);
         }
+    }
+
+    // Bodies, their parts and their triggers go where their transforms say.
+    void sync_bodies() {
         for (BodyEntry* bp : body_list) {
             BodyEntry& b = *bp;
             if (!b.body) continue;
@@ -836,7 +839,8 @@ struct PhysicsWorld::Impl {
         return {0, 0, 0};
     }
 
-    void collect_contacts() {
+    // This step's touching pairs, one entry per pair at its deepest point, sorted by ids.
+    void gather_touches() {
         now.clear();
         const int n = dispatcher.getNumManifolds();
         for (int i = 0; i < n; ++i) {
@@ -887,7 +891,10 @@ struct PhysicsWorld::Impl {
         now.erase(std::unique(now.begin(), now.end(),
                               [](const Touch& x, const Touch& y) { return x.same_pair(y); }),
                   now.end());
+    }
 
+    // The pairs of this step against those of the last: exits, then enters, then stays.
+    void diff_touches() {
         enters.clear();
         stays.clear();
         auto event = [](ContactEvent::Kind kind, const Touch& t) {
@@ -928,11 +935,13 @@ struct PhysicsWorld::Impl {
         flush();
         // An empty world (the scene of kept objects, a menu) has nothing to step.
         if (world.getNumCollisionObjects() == 0 && world.getNumConstraints() == 0) return;
-        sync_in(fixed_moves);
+        sync_fixed(fixed_moves);
+        sync_bodies();
         // maxSubSteps 0: exactly one internal step of dt, no interpolation.
         world.stepSimulation(static_cast<btScalar>(dt), 0);
         write_back();
-        collect_contacts();
+        gather_touches();
+        diff_touches();
     }
 };
 

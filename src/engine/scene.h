@@ -106,7 +106,7 @@ class Scene {
     void reindex(GameObject& root, Scene& to);
     // The frame's loops walk `running_`, the behaviours that may be active and enabled, in
     // load order: a level keeps hundreds of behaviours in hidden containers, and walking those
-    // on every pass cost more than the work of the ones that run.
+    // on every pass would cost more than the work of the ones that run.
     void keep_running(Behaviour& b);
     static bool order_before(std::uint64_t order, const Behaviour* b);
     // Drops what stopped running, and the behaviours `gone` names (destroyed with their object).

@@ -78,8 +78,8 @@ class Transform {
     unsigned version_ = 0;
     unsigned local_version_ = 0;
     int watchers_ = 0;
-    // World values, computed on first read after a change here or above: reading a deep
-    // object's position every frame no longer walks up its parents each time.
+    // World values, computed on first read after a change here or above, so that reading a
+    // deep object's position every frame does not walk up its parents each time.
     mutable bool world_valid_ = false;
     mutable Vec3 world_position_{};
     mutable Quat world_rotation_{};

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -355,21 +356,61 @@ float BusPhysics::drive_force() const {
     return direction * throttle_ * force * governor;
 }
 
+// What every phase of a step reads of the bus as it came into the step.
+struct BusPhysics::StepFrame {
+    btTransform com;
+    btVector3 right, up, ahead, centre;
+    float mass;
+    float ground_speed;  // in the bus's plane
+};
+
+// A grounded wheel's tyre in the step's solver: longitudinal drive and brake, lateral grip.
+struct BusPhysics::Tyre {
+    Wheel* wheel;
+    btVector3 ahead, side, rel_long, rel_side;
+    float mass_long, mass_side;
+    float drive, brake_limit, grip;
+    float target_long, target_side;
+    float total_long, brake, lateral;
+};
+
 void BusPhysics::step(btCollisionWorld& world, float dt) {
     if (frozen_ || !(dt > 0)) return;
+    const StepFrame f = begin_step();
+    steer_wheels(dt);
+    const float drive = drive_force();
+    const bool engine_braking =
+        engine_running_ && gear_ != GearDirection::neutral && !(throttle_ > 0) && !handbrake_;
+    const int grounded = cast_wheels(world, f);
+    load_struts(f, dt);
+    apply_air_drag(dt);
+    hold_at_standstill(f, drive, grounded);
+    std::array<Tyre, kMaxWheels> tyres{};
+    const std::span<Tyre> active = set_up_tyres(f, drive, engine_braking, dt, tyres);
+    apply_drive(active);
+    solve_tyres(active);
+    spin_wheels(active, dt);
+    limit_approach(world, dt);
+    update_rpm(dt);
+}
 
-    const btTransform com = body_->getCenterOfMassTransform();
-    const btMatrix3x3& basis = com.getBasis();
-    const btVector3 right = basis.getColumn(0);
-    const btVector3 up = basis.getColumn(1);
-    const btVector3 ahead = basis.getColumn(2);
-    const btVector3 centre = com.getOrigin();
-    const float mass = design_.mass_kg;
+BusPhysics::StepFrame BusPhysics::begin_step() {
+    StepFrame f;
+    f.com = body_->getCenterOfMassTransform();
+    const btMatrix3x3& basis = f.com.getBasis();
+    f.right = basis.getColumn(0);
+    f.up = basis.getColumn(1);
+    f.ahead = basis.getColumn(2);
+    f.centre = f.com.getOrigin();
+    f.mass = design_.mass_kg;
     const btVector3 velocity = body_->getLinearVelocity();
-    forward_speed_ = velocity.dot(ahead);
-    const float ground_speed = (velocity - up * velocity.dot(up)).length();
+    forward_speed_ = velocity.dot(f.ahead);
+    f.ground_speed = (velocity - f.up * velocity.dot(f.up)).length();
+    return f;
+}
 
-    // Steering: the input's lock shrinks with speed; a direct write stands for this step.
+// The input's lock shrinks with speed; a direct write stands for this step.
+void BusPhysics::steer_wheels(float dt) {
     const float speed_share =
         std::min(std::fabs(forward_speed_) / (design_.top_speed_kmh * kKmh), 1.0f);
     const float reach = 1 - (1 - design_.high_speed_steer_fraction) * speed_share;
@@ -384,23 +425,22 @@ void BusPhysics::step(btCollisionWorld& world, float dt) {
     for (Wheel& w : wheels_)
         w.steer =
             w.steered ? std::atan2(w.lever * turn, std::max(w.lever - w.x * turn, 1e-3f)) : 0.0f;
+}
 
-    const float drive = drive_force();
-    const bool engine_braking =
-        engine_running_ && gear_ != GearDirection::neutral && !(throttle_ > 0) && !handbrake_;
-
-    // Wheels: cast each strut down the bus's up axis onto what can carry it.
+// Casts each strut down the bus's up axis onto what can carry it; returns the wheels that
+// found ground.
+int BusPhysics::cast_wheels(btCollisionWorld& world, const StepFrame& f) {
     const float reach_down = design_.suspension_rest_m + design_.wheel_radius_m;
     int grounded = 0;
     for (Wheel& w : wheels_) {
-        const btVector3 top = com * w.hard_point;
-        const btVector3 bottom = top - up * reach_down;
+        const btVector3 top = f.com * w.hard_point;
+        const btVector3 bottom = top - f.up * reach_down;
         RayHit hit;
         w.contact = false;
         w.ground = nullptr;
         w.load = 0;
         if (cast_ray(world, top, bottom, body_.get(), RayTargets::solid, hit) &&
-            hit.normal.dot(up) > kMinContactCos) {
+            hit.normal.dot(f.up) > kMinContactCos) {
             w.contact = true;
             w.point = hit.point;
             w.normal = hit.normal;
@@ -410,13 +450,16 @@ void BusPhysics::step(btCollisionWorld& world, float dt) {
         }
         if (!w.contact) w.length = design_.suspension_rest_m;
     }
+    return grounded;
+}
 
-    // Suspension: every strut's force from the same velocity, then applied together, so the
-    // order of the wheels does not tilt the bus.
-    const float max_strut = kMaxStrutLoads * mass * kGravity;
+// Every strut's force from the same velocity, then applied together, so the order of the
+// wheels does not tilt the bus.
+void BusPhysics::load_struts(const StepFrame& f, float dt) {
+    const float max_strut = kMaxStrutLoads * f.mass * kGravity;
     for (Wheel& w : wheels_) {
         if (!w.contact) continue;
-        const btVector3 rel = w.point - centre;
+        const btVector3 rel = w.point - f.centre;
         const btVector3 v =
             body_->getVelocityInLocalPoint(rel) - ground_velocity(w.ground, w.point);
         float force = w.stiffness * (design_.suspension_rest_m - w.length);
@@ -428,49 +471,48 @@ void BusPhysics::step(btCollisionWorld& world, float dt) {
     for (Wheel& w : wheels_) {
         if (!w.contact || w.load == 0) continue;
         const btVector3 impulse = w.normal * (w.load * dt);
-        body_->applyImpulse(impulse, w.point - centre);
+        body_->applyImpulse(impulse, w.point - f.centre);
         push_ground(w.ground, -impulse, w.point);
     }
+}
 
-    // Air drag.
+void BusPhysics::apply_air_drag(float dt) {
     const btVector3 v_now = body_->getLinearVelocity();
     const float air = 0.5f * kAirDensity * design_.drag_area_m2 * v_now.length() * dt;
     if (air > 0) body_->applyCentralImpulse(v_now * -air);
+}
 
-    // Standstill hold: slow, on the ground, and no drive, or too little to climb the slope
-    // in the gear's direction (so the bus does not roll back on a hill start).
+// Slow, on the ground, and no drive, or too little to climb the slope in the gear's
+// direction: the tyres hold the bus (so it does not roll back on a hill start).
+void BusPhysics::hold_at_standstill(const StepFrame& f, float drive, int grounded) {
     const btVector3 gravity = body_->getGravity();
-    const float pull = drive + mass * gravity.dot(ahead);
+    const float pull = drive + f.mass * gravity.dot(f.ahead);
     const bool climbs = drive > 0 ? pull > 0 : drive < 0 && pull < 0;
-    holding_ = grounded > 0 && !climbs && ground_speed < design_.hold_speed_kmh * kKmh;
+    holding_ = grounded > 0 && !climbs && f.ground_speed < design_.hold_speed_kmh * kKmh;
+}
 
-    // Tyres: longitudinal drive and brake, lateral grip, within one friction circle per
-    // wheel, solved a few passes over all wheels like contact constraints.
-    struct Tyre {
-        Wheel* wheel;
-        btVector3 ahead, side, rel_long, rel_side;
-        float mass_long, mass_side;
-        float drive, brake_limit, grip;
-        float target_long, target_side;
-        float total_long, brake, lateral;
-    };
-    std::array<Tyre, kMaxWheels> tyres{};
-    int tyre_count = 0;
+// One tyre per loaded wheel, each within one friction circle; returns those set up.
+std::span<BusPhysics::Tyre> BusPhysics::set_up_tyres(const StepFrame& f, float drive,
+                                                     bool engine_braking, float dt,
+                                                     std::span<Tyre> tyres) {
+    const btVector3 gravity = body_->getGravity();
+    const float mass = f.mass;
+    std::size_t tyre_count = 0;
     for (Wheel& w : wheels_) {
         if (!w.contact || w.load == 0) continue;
         const btVector3& n = w.normal;
-        const btVector3 heading = ahead * std::cos(w.steer) + right * std::sin(w.steer);
+        const btVector3 heading = f.ahead * std::cos(w.steer) + f.right * std::sin(w.steer);
         btVector3 fwd = heading - n * heading.dot(n);
         if (fwd.length2() < 1e-6f) continue;
         fwd.normalize();
-        Tyre& t = tyres[static_cast<std::size_t>(tyre_count++)];
+        Tyre& t = tyres[tyre_count++];
         t.wheel = &w;
         t.ahead = fwd;
         t.side = n.cross(fwd);
-        t.rel_long = w.point - centre;
-        t.rel_side = t.rel_long - up * (t.rel_long.dot(up) * (1 - design_.roll_influence));
-        t.mass_long = 1 / body_->computeImpulseDenominator(centre + t.rel_long, t.ahead);
-        t.mass_side = 1 / body_->computeImpulseDenominator(centre + t.rel_side, t.side);
+        t.rel_long = w.point - f.centre;
+        t.rel_side = t.rel_long - f.up * (t.rel_long.dot(f.up) * (1 - design_.roll_influence));
+        t.mass_long = 1 / body_->computeImpulseDenominator(f.centre + t.rel_long, t.ahead);
+        t.mass_side = 1 / body_->computeImpulseDenominator(f.centre + t.rel_side, t.side);
         t.grip = design_.tyre_friction * w.load * dt;
 
         float brake_force = brake_ * design_.max_brake_decel * mass * w.weight_share +
@@ -495,18 +537,23 @@ void BusPhysics::step(btCollisionWorld& world, float dt) {
         t.brake = 0;
         t.lateral = 0;
     }
+    return tyres.first(tyre_count);
+}
 
-    for (int i = 0; i < tyre_count; ++i) {
-        Tyre& t = tyres[static_cast<std::size_t>(i)];
+void BusPhysics::apply_drive(std::span<Tyre> tyres) {
+    for (Tyre& t : tyres) {
         if (t.drive == 0) continue;
         const btVector3 impulse = t.ahead * t.drive;
         body_->applyImpulse(impulse, t.rel_long);
         push_ground(t.wheel->ground, -impulse, t.wheel->point);
         t.total_long = t.drive;
     }
+}
+
+// Brake and lateral grip, solved a few passes over all tyres like contact constraints.
+void BusPhysics::solve_tyres(std::span<Tyre> tyres) {
     for (int pass = 0; pass < kTyreIterations; ++pass) {
-        for (int i = 0; i < tyre_count; ++i) {
-            Tyre& t = tyres[static_cast<std::size_t>(i)];
+        for (Tyre& t : tyres) {
             const btVector3 ground_v = ground_velocity(t.wheel->ground, t.wheel->point);
             const float v_long =
                 (body_->getVelocityInLocalPoint(t.rel_long) - ground_v).dot(t.ahead);
@@ -534,18 +581,17 @@ void BusPhysics::step(btCollisionWorld& world, float dt) {
             t.lateral = lateral;
         }
     }
-    // Wheel spin for drawing: rolling with the road, still when the parking brake locks it.
-    for (int i = 0; i < tyre_count; ++i) {
-        Tyre& t = tyres[static_cast<std::size_t>(i)];
+}
+
+// Wheel spin for drawing: rolling with the road, still when the parking brake locks it.
+void BusPhysics::spin_wheels(std::span<Tyre> tyres, float dt) {
+    for (Tyre& t : tyres) {
         Wheel& w = *t.wheel;
         if (handbrake_ && w.parking_brake) continue;
         const btVector3 v =
             body_->getVelocityInLocalPoint(t.rel_long) - ground_velocity(w.ground, w.point);
         w.spin = std::remainder(w.spin + v.dot(t.ahead) / design_.wheel_radius_m * dt, kTwoPi);
     }
-
-    limit_approach(world, dt);
-    update_rpm(dt);
 }
 
 // A grid of rays from just inside the leading face, each as long as next step's travel in

@@ -31,6 +31,7 @@
 #include <LinearMath/btTransform.h>
 
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "vehicle/bus_design.h"
@@ -122,7 +123,22 @@ class BusPhysics {
     class Action;
     struct Wheel;
 
+    struct StepFrame;
+    struct Tyre;
+
+    // One step, phase by phase, in this order (each phase reads what the ones before it did).
     void step(btCollisionWorld& world, float dt);
+    StepFrame begin_step();
+    void steer_wheels(float dt);
+    int cast_wheels(btCollisionWorld& world, const StepFrame& f);
+    void load_struts(const StepFrame& f, float dt);
+    void apply_air_drag(float dt);
+    void hold_at_standstill(const StepFrame& f, float drive, int grounded);
+    std::span<Tyre> set_up_tyres(const StepFrame& f, float drive, bool engine_braking, float dt,
+                                 std::span<Tyre> tyres);
+    void apply_drive(std::span<Tyre> tyres);
+    void solve_tyres(std::span<Tyre> tyres);
+    void spin_wheels(std::span<Tyre> tyres, float dt);
     bool place(const btVector3& origin, const btQuaternion& rotation, bool keep_velocity);
     float drive_force() const;
     void limit_approach(btCollisionWorld& world, float dt);
