@@ -1,7 +1,10 @@
-// Determinism of the whole game: the state after a scripted run (every object of the live
-// scenes with its transform and every field of its components, body velocities, the shared
-// statics, the store, the clocks) hashes to the reference kept in tests/level/state_hash.txt.
-// A change of behaviour shows up as a changed hash, which a person accepts (see README).
+// Determinism of the whole game: the state after a scripted run hashes to the reference kept
+// in tests/level/state_hash.txt. The state is what plays: every object of the live scenes that
+// carries a behaviour or a physics component (its path, activity and transform, every field of
+// those components, with the activity of the objects they name), body velocities, the shared
+// statics, the store and the clocks. Meshes, lights and UI layout are left out, so scenery
+// added around unchanged play keeps the hash; a change of behaviour shows up as a changed hash,
+// which a person accepts (see README).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -21,6 +24,7 @@
 #include "engine/scene.h"
 #include "engine/temp_dir.h"
 #include "platform/assets.h"
+#include "platform/behaviour.h"
 #include "platform/fields.h"
 #include "platform/physics.h"
 #include "state/shared_state.h"
@@ -48,7 +52,15 @@ class StateHash final : public FieldVisitor {
     void value(Quat q) { value(q.x), value(q.y), value(q.z), value(q.w); }
     void value(Color c) { value(c.r), value(c.g), value(c.b), value(c.a); }
 
+    static bool plays(const Component& c) {
+        return dynamic_cast<const Behaviour*>(&c) || dynamic_cast<const Collider*>(&c) ||
+               dynamic_cast<const RigidBody*>(&c);
+    }
+
     void object(const GameObject& o) {
+        bool any = false;
+        for (const auto& c : o.components()) any = any || plays(*c);
+        if (!any) return;
         text(o.path());
         text(o.tag());
         value(o.active_self());
@@ -57,6 +69,7 @@ class StateHash final : public FieldVisitor {
         value(t.local_rotation());
         value(t.local_scale());
         for (const auto& c : o.components()) {
+            if (!plays(*c)) continue;
             text(c->type_name());
             value(c->enabled());
             c->fields(*this);
@@ -74,6 +87,7 @@ class StateHash final : public FieldVisitor {
                 using R = std::decay_t<decltype(r)>;
                 if constexpr (std::is_same_v<R, GameObject**>) {
                     text(*r ? (*r)->path() : "none");
+                    if (*r) value((*r)->active_self());  // a panel shown or hidden
                 } else if constexpr (std::is_same_v<R, std::string*>) {
                     text(*r);
                 } else if constexpr (std::is_same_v<R, ComponentRef>) {
