@@ -634,6 +634,11 @@ void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, i
         float r = l.light->light->range;
         reaches.push_back({l.light->position - Vec3{r, r, r}, l.light->position + Vec3{r, r, r}});
     }
+    // A mask that would multiply no glow (lit windows by day) is not sampled at all.
+    auto glows = [&](const Material& m) {
+        return m.emission_strength() > 0 && (!m.emission_at_night || night > 0) &&
+               (m.emission.r > 0 || m.emission.g > 0 || m.emission.b > 0);
+    };
     // A ground or sea plane far wider than any light's reach: lit in a few of its pixels, it
     // would pay the lights' loop in all of them.
     auto vast = [](const Aabb& box) {
@@ -676,7 +681,7 @@ void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, i
               !(m && m->unlit) && in_light(it.bounds) && !vast(it.bounds),
               it.mesh,
               textures_.get(m ? m->main_texture() : nullptr),
-              m && m->emission_texture ? textures_.get(m->emission_texture) : 0,
+              m && m->emission_texture && glows(*m) ? textures_.get(m->emission_texture) : 0,
               m && m->unlit,
               m ? m->tiling.x : 1.0f,
               m ? m->tiling.y : 1.0f};
