@@ -6,18 +6,24 @@
 // BM_SoundWalkObjects is the baseline: only finding the sources by walking every object's
 // components, as an output without the scene's list of sources would. BM_SoundSync is the
 // whole sync (listener, the sources' gains, pitches, places and speeds); its "vs_walk"
-// counter is its time over the baseline's, measured in the same run.
+// counter is its time over the baseline's, measured in the same run. BM_SoundSyncLevel does
+// the same on a real level.
 #ifdef CITYBUS_HAVE_DESKTOP
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <memory>
+#include <sstream>
 
 #include "../tests/engine/fixture.h"
 #include "../tests/engine/temp_dir.h"
+#include "app/core/app.h"
+#include "app/hosts/headless/headless.h"
+#include "app/script/script.h"
 #include "audio/sound_output.h"
 #include "audio/wav_file.h"
+#include "citybus_paths.h"
 #include "engine/scene.h"
 #include "platform/assets.h"
 #include "platform/audio.h"
@@ -126,6 +132,59 @@ void BM_SoundSync(benchmark::State& state) {
     if (l.walk_ns > 0) state.counters["vs_walk"] = ns / l.walk_ns;
 }
 BENCHMARK(BM_SoundSync);
+
+// The same on pick-and-drop level 1 as a player comes to it (the engine started, the bus
+// pulling away, the game's frames run between the measured syncs, not measured): "sync_us" is
+// the sync, "walk_us" the baseline walk over every object of the live scenes, "sources" and
+// "voices" how many there are and how many sound.
+void BM_SoundSyncLevel(benchmark::State& state) {
+    cb::test::TempDir dir;
+    cb::Options o;
+    o.headless = true;
+    o.data_dir = dir.path();
+    o.fresh = true;
+    std::ostringstream out, err;
+    cb::Headless headless(o, out, err);
+    auto script = cb::parse_script(
+        "consent accept\nwait 7.1\npress startgamee.play\nwait 7.1\nlevel pk 1\n"
+        "expect scene == gameplay\nwait 1\npress gameplay.startbus\nwait 2.5\n");
+    headless.at_end = [&](cb::App& app) {
+        cb::Runtime& rt = app.runtime();
+        cb::SoundOutput sound(CITYBUS_CONTENT_DIR, {}, cb::SoundOutput::Device::loopback);
+        if (!sound.open()) return state.SkipWithError("no OpenAL loopback device");
+        rt.input_state().keys["up"] = true;
+        double sync_s = 0, walk_s = 0;
+        std::size_t sources = 0;
+        for (auto _ : state) {
+            state.PauseTiming();
+            app.frame(1.0 / 60);
+            state.ResumeTiming();
+            auto t0 = std::chrono::steady_clock::now();
+            sound.sync(rt);
+            auto t1 = std::chrono::steady_clock::now();
+            int n = 0;
+            for (cb::Scene* sc : rt.live_scenes())
+                for (auto* root : sc->roots()) n += walk(*root);
+            benchmark::DoNotOptimize(n);
+            auto t2 = std::chrono::steady_clock::now();
+            sync_s += std::chrono::duration<double>(t1 - t0).count();
+            walk_s += std::chrono::duration<double>(t2 - t1).count();
+            sources = 0;
+            for (cb::Scene* sc : rt.live_scenes()) sources += sc->audio_sources().size();
+        }
+        const auto it = static_cast<double>(state.iterations());
+        state.counters["sync_us"] = sync_s / it * 1e6;
+        state.counters["walk_us"] = walk_s / it * 1e6;
+        state.counters["vs_walk"] = sync_s / walk_s;
+        state.counters["sources"] = static_cast<double>(sources);
+        state.counters["voices"] = sound.playing();
+    };
+    if (auto* e = std::get_if<cb::ScriptError>(&script))
+        return state.SkipWithError(e->message.c_str());
+    if (headless.run(std::get<std::vector<cb::ScriptCommand>>(script)) != 0)
+        state.SkipWithError(("the level did not start: " + err.str()).c_str());
+}
+BENCHMARK(BM_SoundSyncLevel)->Iterations(600);
 
 }  // namespace
 
