@@ -340,14 +340,17 @@ bool SqliteStore::open_database(bool read_only, Failure& failure) {
 
     int rc = SQLITE_OK;
     if (read_only) {
-        // A read-only directory has no room for the -shm a WAL reader needs; with no -wal
-        // beside it the file alone is the whole save, and reading it as immutable is exact.
+        // A read-only directory or a full disk leaves no room for the -shm a WAL reader
+        // needs; with no -wal beside it, or an empty one, the file alone is the whole save,
+        // and reading it as immutable is exact.
         const int flags =
             SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_URI;
         rc = sqlite3_open_v2(file_uri(path_, "?mode=ro").c_str(), &db_, flags, nullptr);
         std::string probe;
+        std::error_code ec;
+        const auto wal_size = fs::file_size(with_suffix(path_, "-wal"), ec);
         if (rc == SQLITE_OK && !first_text(db_, "PRAGMA schema_version", probe, error) &&
-            !present(with_suffix(path_, "-wal"))) {
+            (ec || wal_size == 0)) {
             close_database();
             rc = sqlite3_open_v2(file_uri(path_, "?immutable=1").c_str(), &db_, flags, nullptr);
         }

@@ -6,13 +6,204 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
+#include <string>
 
 namespace cb::render {
+
+namespace {
+
+// stb_truetype trusts every offset in the file. Everything it reads is checked here first:
+// the table directory, the tables it needs, the character map, the metrics and each glyph's
+// outline, so a damaged file is refused with a reason and a damaged glyph is left out.
+class FontCheck {
+  public:
+    explicit FontCheck(const std::vector<unsigned char>& data) : d_(data) {}
+
+    // The reason the file cannot be used, or "".
+    std::string check_tables() {
+        if (d_.size() < 12) return "too short for a font";
+        const std::uint32_t version = u32(0);
+        if (version != 0x00010000 && version != 0x74727565)  // TrueType outlines only
+            return "not a TrueType font";
+        const std::size_t tables = u16(4);
+        if (12 + 16 * tables > d_.size()) return "the table directory is cut short";
+        for (std::size_t i = 0; i < tables; ++i) {
+            const std::size_t rec = 12 + 16 * i;
+            const std::uint64_t offset = u32(rec + 8), length = u32(rec + 12);
+            if (offset + length > d_.size()) return "a table runs past the end of the file";
+            std::string tag(reinterpret_cast<const char*>(&d_[rec]), 4);
+            tables_[tag] = {static_cast<std::size_t>(offset), static_cast<std::size_t>(length)};
+        }
+        for (const char* tag : {"cmap", "head", "hhea", "hmtx", "loca", "glyf", "maxp"})
+            if (!tables_.count(tag)) return std::string("no ") + tag + " table";
+        const Span head = tables_["head"], hhea = tables_["hhea"], maxp = tables_["maxp"];
+        if (head.length < 54 || hhea.length < 36 || maxp.length < 6)
+            return "a header table is cut short";
+        const std::size_t units_per_em = u16(head.offset + 18);
+        if (units_per_em < 16 || units_per_em > 16384) return "bad units per em";
+        glyphs_ = u16(maxp.offset + 4);
+        long_loca_ = u16(head.offset + 50) == 1;
+        if (u16(head.offset + 50) > 1) return "unknown glyph location format";
+        const Span loca = tables_["loca"];
+        if (loca.length < (glyphs_ + 1) * (long_loca_ ? 4u : 2u)) return "loca is cut short";
+        const std::size_t metrics = u16(hhea.offset + 34);
+        if (metrics == 0 || metrics > glyphs_) return "bad number of glyph metrics";
+        if (tables_["hmtx"].length < 4 * metrics + 2 * (glyphs_ - metrics))
+            return "hmtx is cut short";
+        if (std::string e = check_cmap(); !e.empty()) return e;
+        return "";
+    }
+
+    std::size_t glyph_count() const { return glyphs_; }
+    bool kern_sound() {
+        auto it = tables_.find("kern");
+        if (it == tables_.end()) return true;
+        const Span k = it->second;
+        if (k.length < 4) return false;
+        if (u16(k.offset + 2) == 0) return true;
+        if (k.length < 18) return false;
+        return 18 + 6 * static_cast<std::size_t>(u16(k.offset + 10)) <= k.length;
+    }
+
+    // Whether stb can draw glyph g: its outline (and those it is made of) lie in the file.
+    bool glyph_sound(std::size_t g, int depth = 0) {
+        if (g >= glyphs_ || depth > 8) return false;
+        const Span glyf = tables_["glyf"], loca = tables_["loca"];
+        const std::size_t a = long_loca_ ? u32(loca.offset + 4 * g) : 2u * u16(loca.offset + 2 * g);
+        const std::size_t b =
+            long_loca_ ? u32(loca.offset + 4 * g + 4) : 2u * u16(loca.offset + 2 * g + 2);
+        if (a > b || b > glyf.length) return false;
+        if (a == b) return true;  // no outline (a space)
+        const std::size_t start = glyf.offset + a, end = glyf.offset + b;
+        if (end - start < 10) return false;
+        const auto contours = static_cast<std::int16_t>(u16(start));
+        std::size_t p = start + 10;
+        if (contours >= 0) {
+            const auto n = static_cast<std::size_t>(contours);
+            if (p + 2 * n + 2 > end) return false;
+            std::size_t points = n == 0 ? 0 : u16(p + 2 * (n - 1)) + 1u;
+            p += 2 * n;
+            p += 2 + u16(p);  // instructions
+            // Flags with their repeats, then how many bytes the x and y values take.
+            std::size_t x_bytes = 0, y_bytes = 0;
+            for (std::size_t i = 0; i < points;) {
+                if (p >= end) return false;
+                const unsigned flags = d_[p++];
+                std::size_t repeat = 1;
+                if (flags & 8) {
+                    if (p >= end) return false;
+                    repeat += d_[p++];
+                }
+                x_bytes += repeat * ((flags & 2) ? 1 : (flags & 16) ? 0 : 2);
+                y_bytes += repeat * ((flags & 4) ? 1 : (flags & 32) ? 0 : 2);
+                i += repeat;
+            }
+            return p + x_bytes + y_bytes <= end;
+        }
+        for (;;) {  // a composite: each part another glyph, placed
+            if (p + 4 > end) return false;
+            const unsigned flags = u16(p);
+            const std::size_t part = u16(p + 2);
+            if (!(flags & 2)) return false;  // parts placed by point numbers: stb asserts
+            p += 4 + ((flags & 1) ? 4 : 2);
+            p += (flags & 8) ? 2 : (flags & 64) ? 4 : (flags & 128) ? 8 : 0;
+            if (p > end || !glyph_sound(part, depth + 1)) return false;
+            if (!(flags & 32)) return true;
+        }
+    }
+
+  private:
+    struct Span {
+        std::size_t offset = 0, length = 0;
+    };
+
+    std::string check_cmap() {
+        const Span cmap = tables_["cmap"];
+        if (cmap.length < 4) return "cmap is cut short";
+        const std::size_t subtables = u16(cmap.offset + 2);
+        if (4 + 8 * subtables > cmap.length) return "cmap is cut short";
+        // The map stb reads: the last Unicode or Windows Unicode one, as its own search goes.
+        std::size_t chosen = subtables;
+        for (std::size_t i = 0; i < subtables; ++i) {
+            const std::size_t platform = u16(cmap.offset + 4 + 8 * i);
+            const std::size_t encoding = u16(cmap.offset + 4 + 8 * i + 2);
+            if (platform == 0 || (platform == 3 && (encoding == 1 || encoding == 10))) chosen = i;
+        }
+        if (chosen == subtables) return "no Unicode character map";
+        for (std::size_t i = 0; i < subtables; ++i) {
+            const std::size_t at = u32(cmap.offset + 4 + 8 * i + 4);
+            if (at + 4 > cmap.length) return "a character map lies outside cmap";
+            const std::size_t s = cmap.offset + at, room = cmap.length - at;
+            const unsigned format = u16(s);
+            std::size_t need = 0;
+            if (format == 0) {
+                need = 262;
+            } else if (format == 4) {
+                if (room < 14) return "a character map is cut short";
+                const std::size_t segs = u16(s + 6) / 2u;
+                need = 16 + 8 * segs;
+                if (segs == 0 || need > room) return "a character map is cut short";
+                // stb's search steps come from the file: they must be the ones segs gives.
+                std::size_t range = 2;
+                unsigned selector = 0;
+                while (range * 2 <= 2 * segs) {
+                    range *= 2;
+                    ++selector;
+                }
+                if (u16(s + 8) != range || u16(s + 10) != selector ||
+                    u16(s + 12) != 2 * segs - range)
+                    return "a character map's search table is wrong";
+                // Glyph ids reached through idRangeOffset must lie in the map too.
+                for (std::size_t k = 0; k < segs; ++k) {
+                    const std::size_t end_code = u16(s + 14 + 2 * k);
+                    const std::size_t start_code = u16(s + 16 + 2 * segs + 2 * k);
+                    const std::size_t range_at = s + 16 + 6 * segs + 2 * k;
+                    const std::size_t offset = u16(range_at);
+                    if (offset == 0 || end_code < start_code) continue;
+                    if (range_at + offset + 2 * (end_code - start_code) + 2 > s + room)
+                        return "a character map points outside itself";
+                }
+            } else if (format == 6) {
+                if (room < 10) return "a character map is cut short";
+                need = 10 + 2 * static_cast<std::size_t>(u16(s + 8));
+            } else if (format == 12 || format == 13) {
+                if (room < 16) return "a character map is cut short";
+                need = 16 + 12 * static_cast<std::size_t>(u32(s + 12));
+            } else if (i == chosen) {
+                return "a character map of a format this game does not read";
+            } else {
+                continue;  // stb does not read it
+            }
+            if (need > room) return "a character map is cut short";
+        }
+        return "";
+    }
+
+    std::size_t u16(std::size_t at) const {
+        return at + 2 > d_.size() ? 0 : (std::size_t{d_[at]} << 8) | d_[at + 1];
+    }
+    std::uint32_t u32(std::size_t at) const {
+        return at + 4 > d_.size()
+                   ? 0
+                   : (std::uint32_t{d_[at]} << 24) | (std::uint32_t{d_[at + 1]} << 16) |
+                         (std::uint32_t{d_[at + 2]} << 8) | d_[at + 3];
+    }
+
+    const std::vector<unsigned char>& d_;
+    std::map<std::string, Span> tables_;
+    std::size_t glyphs_ = 0;
+    bool long_loca_ = false;
+};
+
+}  // namespace
 
 struct Font::Impl {
     std::vector<unsigned char> data;
     stbtt_fontinfo info{};
     float scale = 1;
+    std::unique_ptr<FontCheck> check;  // over data, which it keeps reading
 };
 
 Font::Font() : impl_(std::make_unique<Impl>()) {}
@@ -58,13 +249,21 @@ std::optional<Font> Font::load(const std::filesystem::path& file, Atlas& atlas, 
     }
     Font f;
     f.impl_->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    f.impl_->check = std::make_unique<FontCheck>(f.impl_->data);
+    FontCheck& check = *f.impl_->check;
+    if (std::string why = check.check_tables(); !why.empty()) {
+        error = file.string() + ": " + why;
+        return std::nullopt;
+    }
     auto& info = f.impl_->info;
     const unsigned char* data = f.impl_->data.data();
-    int offset = stbtt_GetFontOffsetForIndex(data, 0);
-    if (offset < 0 || !stbtt_InitFont(&info, data, offset)) {
+    if (!stbtt_InitFont(&info, data, 0)) {
         error = file.string() + ": not a TrueType font";
         return std::nullopt;
     }
+    // stb walks GPOS without a bound; the kern table, checked, gives the kerning.
+    info.gpos = 0;
+    if (!check.kern_sound()) info.kern = 0;
     f.impl_->scale = stbtt_ScaleForPixelHeight(&info, kBaseSize);
     int asc = 0, desc = 0, gap = 0;
     stbtt_GetFontVMetrics(&info, &asc, &desc, &gap);
@@ -94,6 +293,13 @@ void Font::make_glyphs(Atlas& atlas) {
     for (char32_t c : set) {
         int glyph_index = stbtt_FindGlyphIndex(&info, static_cast<int>(c));
         if (glyph_index == 0 && c != ' ') continue;
+        // A damaged outline is left out: the character draws as '?'.
+        if (!impl_->check->glyph_sound(static_cast<std::size_t>(glyph_index))) continue;
+        // So is one whose box is inside out or far beyond a letter's: its field would take
+        // gigabytes.
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        stbtt_GetGlyphBitmapBox(&info, glyph_index, impl_->scale, impl_->scale, &x0, &y0, &x1, &y1);
+        if (x1 < x0 || y1 < y0 || x1 - x0 > 8 * kBaseSize || y1 - y0 > 8 * kBaseSize) continue;
         Glyph g;
         int adv = 0, lsb = 0;
         stbtt_GetGlyphHMetrics(&info, glyph_index, &adv, &lsb);

@@ -37,11 +37,15 @@ class AccessorReader {
         r.normalized_ = acc.normalized;
         r.count_ = acc.count;
         r.stride_ = static_cast<std::size_t>(stride);
-        r.base_ = view.byteOffset + acc.byteOffset;
         std::size_t element = static_cast<std::size_t>(r.component_size_ * r.components_);
-        std::size_t end_of_view = view.byteOffset + view.byteLength;
-        if (end_of_view > buffer.data.size()) return std::nullopt;
-        if (r.count_ > 0 && r.base_ + (r.count_ - 1) * r.stride_ + element > end_of_view)
+        // Offsets and counts come from the file: compared by subtraction, so none can wrap.
+        const std::size_t size = buffer.data.size();
+        if (view.byteOffset > size || view.byteLength > size - view.byteOffset) return std::nullopt;
+        const std::size_t end_of_view = view.byteOffset + view.byteLength;
+        if (acc.byteOffset > end_of_view - view.byteOffset) return std::nullopt;
+        r.base_ = view.byteOffset + acc.byteOffset;
+        if (r.count_ > 0 && (element > end_of_view - r.base_ ||
+                             r.count_ - 1 > (end_of_view - r.base_ - element) / r.stride_))
             return std::nullopt;
         r.data_ = buffer.data.data();
         return r;

@@ -206,15 +206,13 @@ TEST(SaveFaults, ASaveLockedByAnotherProgramIsReadAndSaysItIsInUse) {
     struct Lock {
         const char* name;
         const char* sql;
-        bool readable;
     };
-    // A writer in WAL mode leaves the file readable; one in exclusive mode does not, and then
-    // nothing of this run may reach the file, since it never saw what the file holds.
-    const Lock locks[] = {{"write transaction", "BEGIN IMMEDIATE", true},
+    // A writer in WAL mode leaves the file readable; one in exclusive mode keeps it locked,
+    // and then the file itself is read, as no -wal holds anything yet.
+    const Lock locks[] = {{"write transaction", "BEGIN IMMEDIATE"},
                           {"exclusive locking",
                            "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE kv SET value "
-                           "= 1 WHERE key = 'x'",
-                           false}};
+                           "= 1 WHERE key = 'x'"}};
     for (const Lock& lock : locks) {
         SCOPED_TRACE(lock.name);
         sqlite3* other = nullptr;
@@ -223,7 +221,7 @@ TEST(SaveFaults, ASaveLockedByAnotherProgramIsReadAndSaysItIsInUse) {
         Log log;
         {
             SqliteStore store(file, log.sink());
-            EXPECT_EQ(store.get("coins"), lock.readable ? 12345 : 0);
+            EXPECT_EQ(store.get("coins"), 12345);
             store.set("coins", store.get("coins") + 200);
             store.commit();
             EXPECT_EQ(store.trouble(), SaveTrouble::in_use);
@@ -234,10 +232,10 @@ TEST(SaveFaults, ASaveLockedByAnotherProgramIsReadAndSaysItIsInUse) {
             sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
             sqlite3_close(other);
             store.flush();
-            EXPECT_EQ(store.has_pending(), !lock.readable);
+            EXPECT_FALSE(store.has_pending());
         }
         SqliteStore reopened(file, nullptr);
-        EXPECT_EQ(reopened.get("coins"), lock.readable ? 12545 : 12345);
+        EXPECT_EQ(reopened.get("coins"), 12545);
         save_coins(file, 12345);
     }
 }
