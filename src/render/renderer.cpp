@@ -88,7 +88,8 @@ void Renderer::render(Runtime& rt, int width, int height, unsigned target,
         upscale_->bind(sw, sh);
         scene_->draw(*screen_camera, settings, sw, sh, options);
         glBindFramebuffer(GL_FRAMEBUFFER, target);
-        upscale_->draw(width, height);
+        // Half size scales up by a whole two: blocks of four pixels are even there.
+        upscale_->draw(width, height, q.scale != 0.5f);
     } else if (screen_camera) {
         glBindFramebuffer(GL_FRAMEBUFFER, target);
         scene_->draw(*screen_camera, settings, width, height, options);

@@ -70,7 +70,7 @@ void Upscale::bind(int width, int height) {
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
 }
 
-void Upscale::draw(int width, int height) const {
+void Upscale::draw(int width, int height, bool smooth) const {
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
@@ -79,6 +79,9 @@ void Upscale::draw(int width, int height) const {
     glUniform1i(shader_.uniform("u_picture"), 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, color_);
+    const GLint filter = smooth ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glBindVertexArray(vao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(0);

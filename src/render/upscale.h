@@ -18,8 +18,10 @@ class Upscale {
 
     // Binds the small framebuffer, made (or resized) to width x height.
     void bind(int width, int height);
-    // Draws what was drawn into it over the bound framebuffer of the given size.
-    void draw(int width, int height) const;
+    // Draws what was drawn into it over the bound framebuffer of the given size, filtered
+    // (`smooth`) or each small pixel as a block, which software renderers do in half the time
+    // and which looks even where the scale is a whole number.
+    void draw(int width, int height, bool smooth) const;
 
   private:
     void release();
