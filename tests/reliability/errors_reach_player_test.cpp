@@ -51,12 +51,20 @@ TEST(ErrorsReachThePlayer, TheErrorLogGoesToStderrWithOrWithoutTheTrace) {
 TEST(ErrorsReachThePlayer, TheSaveTroubleIsANoticeUntilACommitSucceeds) {
     test::ScriptHarness h;
     test::FaultVfs vfs;
+    ASSERT_EQ(h.run("wait 0.5\nexpect notice == none\n").status, 0);
     vfs.set(test::FaultVfs::Fault::full);
-    test::ScriptRun r = h.run("wait 0.5\nstore set coins 5\nwait 0.5\n");
+    test::ScriptRun r = h.run(
+        "wait 0.5\nstore set coins 5\nwait 0.5\n"
+        "expect notice == \"progress cannot be saved: disk full\"\n");
+    EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("notice progress cannot be saved: disk full"), std::string::npos) << r.out;
+    r = h.run("wait 0.5\nstore set coins 7\nwait 0.5\nexpect notice == none\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("progress cannot be saved: disk full"), std::string::npos) << r.err;
+    // Room again: the next frame that writes saves, and the notice goes.
     vfs.set(test::FaultVfs::Fault::none);
-    r = h.run("wait 0.5\nstore set coins 6\nwait 0.5\n");
-    EXPECT_EQ(r.out.find("notice progress"), std::string::npos) << r.out;
+    r = h.run("wait 0.5\nstore set coins 6\nwait 0.5\nexpect notice == none\n");
+    EXPECT_EQ(r.status, 0) << r.err;
 }
 
 }  // namespace

@@ -637,6 +637,19 @@ const std::vector<CheckSpec>& CommandTable::checks() {
          [](R& r, C c) { r.level_check(c); },
          "expect farclip OP VALUE            the main camera's far clipping distance\n"
          "  expect ambient OP VALUE            the ambient light intensity"},
+        {"notice",
+         [](const Words& w) -> std::string {
+             return w.size() == 3 && (w[1] == "==" || w[1] == "!=")
+                        ? ""
+                        : "expected: expect notice == \"TEXT\"|none";
+         },
+         [](R& r, C c) {
+             const std::string& shown = runtime(r, "check").notice();
+             const std::string want = c.words[3] == "none" ? std::string() : c.words[3];
+             if ((shown == want) != (c.words[2] == "=="))
+                 found(c, shown.empty() ? "none" : "\"" + shown + "\"");
+         },
+         "expect notice == \"TEXT\"|none      the notice over the game (the save failing...)"},
         {"sky",
          [](const Words& w) -> std::string {
              return w.size() == 3 && (w[1] == "==" || w[1] == "!=")
