@@ -102,7 +102,6 @@ in vec3 v_sun;
 #endif
 #ifdef LIGHTS
 const int kMaxLights = 8;
-uniform int u_light_count;
 uniform vec4 u_light_pos[kMaxLights];    // xyz, 1 / range^2
 uniform vec4 u_light_dir[kMaxLights];    // xyz forward, cos of the cone's outer edge
 uniform vec4 u_light_color[kMaxLights];  // rgb x intensity, 1 / (cos inner - cos outer)
@@ -125,7 +124,8 @@ void main() {
 #ifdef LIGHTS
     vec3 n = normalize(v_normal);
     vec3 lit = vec3(0.0);
-    for (int i = 0; i < u_light_count; ++i) {
+    // A count the compiler knows: the software renderer runs an unrolled loop much faster.
+    for (int i = 0; i < LIGHT_COUNT; ++i) {
         vec3 to = u_light_pos[i].xyz - v_world;
         float d2 = max(dot(to, to), 1e-4);
         float fall = clamp(1.0 - d2 * u_light_pos[i].w, 0.0, 1.0);
@@ -185,7 +185,9 @@ void main() { o_color = vec4(v_color, 1.0); }
 )";
 
 // Shader variants of the mesh program, by the features they compile in.
-constexpr unsigned kLights = 1, kEmissionMap = 2, kShadows = 4, kVariants = 8;
+// Variants with lights also carry their number, from the fourth bit up.
+constexpr unsigned kLights = 1, kEmissionMap = 2, kShadows = 4, kLightCountShift = 3;
+constexpr unsigned kVariants = 8 * 9;
 
 // The square the sun's shadow map covers: its half size, and how far ahead of the camera
 // its centre lies (the follow camera is behind the bus, so the bus and the road ahead).
@@ -325,7 +327,9 @@ const Shader& SceneRenderer::mesh_shader(unsigned variant) {
     auto& slot = mesh_shaders_[variant];
     if (!slot) {
         std::string defines;
-        if (variant & kLights) defines += "#define LIGHTS\n";
+        if (variant & kLights)
+            defines += "#define LIGHTS\n#define LIGHT_COUNT " +
+                       std::to_string(variant >> kLightCountShift) + "\n";
         if (variant & kEmissionMap) defines += "#define EMISSION_MAP\n";
         if (variant & kShadows) defines += "#define SHADOWS\n";
         slot =
@@ -818,7 +822,6 @@ void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, i
         }
         if (variant & kLights) {
             auto n = static_cast<GLsizei>(lit.size());
-            glUniform1i(sh.uniform("u_light_count"), n);
             glUniform4fv(sh.uniform("u_light_pos"), n, light_pos);
             glUniform4fv(sh.uniform("u_light_dir"), n, light_dir);
             glUniform4fv(sh.uniform("u_light_color"), n, light_color);
@@ -872,7 +875,9 @@ void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, i
             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
             glDepthMask(GL_FALSE);
         }
-        unsigned variant = shadows_variant | (key.lit ? kLights : 0);
+        unsigned variant = shadows_variant;
+        if (key.lit && !lit.empty())
+            variant |= kLights | static_cast<unsigned>(lit.size()) << kLightCountShift;
         if (key.emission_texture) {
             variant |= kEmissionMap;
             glActiveTexture(GL_TEXTURE1);
