@@ -37,7 +37,8 @@ class AccessorReader {
         r.normalized_ = acc.normalized;
         r.count_ = acc.count;
         r.stride_ = static_cast<std::size_t>(stride);
-        std::size_t element = static_cast<std::size_t>(r.component_size_ * r.components_);
+        std::size_t element =
+            static_cast<std::size_t>(r.component_size_) * static_cast<std::size_t>(r.components_);
         // Offsets and counts come from the file: compared by subtraction, so none can wrap.
         const std::size_t size = buffer.data.size();
         if (view.byteOffset > size || view.byteLength > size - view.byteOffset) return std::nullopt;
@@ -125,10 +126,8 @@ M4 multiply(const M4& a, const M4& b) {
     for (int row = 0; row < 4; ++row)
         for (int col = 0; col < 4; ++col) {
             double s = 0;
-            for (int k = 0; k < 4; ++k)
-                s += a[static_cast<std::size_t>(k * 4 + row)] *
-                     b[static_cast<std::size_t>(col * 4 + k)];
-            r[static_cast<std::size_t>(col * 4 + row)] = s;
+            for (int k = 0; k < 4; ++k) s += a[k * 4 + row] * b[col * 4 + k];
+            r[col * 4 + row] = s;
         }
     return r;
 }
@@ -149,8 +148,7 @@ M4 node_matrix(const tinygltf::Node& n) {
                       {2 * (x * y + w * z), 1 - 2 * (x * x + z * z), 2 * (y * z - w * x)},
                       {2 * (x * z - w * y), 2 * (y * z + w * x), 1 - 2 * (x * x + y * y)}};
     for (int row = 0; row < 3; ++row)
-        for (int col = 0; col < 3; ++col)
-            m[static_cast<std::size_t>(col * 4 + row)] = r[row][col] * s[col];
+        for (int col = 0; col < 3; ++col) m[col * 4 + row] = r[row][col] * s[col];
     m[12] = t[0];
     m[13] = t[1];
     m[14] = t[2];
@@ -159,7 +157,7 @@ M4 node_matrix(const tinygltf::Node& n) {
 
 // The inverse transpose of the upper 3x3, for normals.
 std::array<double, 9> normal_matrix(const M4& m) {
-    auto a = [&](int row, int col) { return m[static_cast<std::size_t>(col * 4 + row)]; };
+    auto a = [&](int row, int col) { return m[col * 4 + row]; };
     double c00 = a(1, 1) * a(2, 2) - a(1, 2) * a(2, 1);
     double c01 = a(1, 2) * a(2, 0) - a(1, 0) * a(2, 2);
     double c02 = a(1, 0) * a(2, 1) - a(1, 1) * a(2, 0);

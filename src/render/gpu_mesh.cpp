@@ -4,7 +4,8 @@ namespace cb::render {
 
 namespace {
 const void* offset(std::size_t bytes) {
-    return reinterpret_cast<const void*>(bytes);
+    // GL takes offsets into the bound buffer as pointers.
+    return reinterpret_cast<const void*>(bytes);  // NOLINT(performance-no-int-to-ptr)
 }
 }  // namespace
 
@@ -58,7 +59,7 @@ void GpuMesh::draw(GLuint instances, std::size_t byte_offset, int count) const {
     const auto stride = static_cast<GLsizei>(sizeof(Instance));
     for (GLuint i = 0; i < 4; ++i)
         glVertexAttribPointer(attrib::kModel + i, 4, GL_FLOAT, GL_FALSE, stride,
-                              offset(byte_offset + 16 * i));
+                              offset(byte_offset + std::size_t{16} * i));
     glVertexAttribPointer(attrib::kInstanceColor, 4, GL_FLOAT, GL_FALSE, stride,
                           offset(byte_offset + offsetof(Instance, color)));
     glVertexAttribPointer(attrib::kInstanceEmission, 4, GL_FLOAT, GL_FALSE, stride,

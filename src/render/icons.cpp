@@ -281,8 +281,7 @@ std::map<std::string, AtlasRegion, std::less<>> make_icons(Atlas& atlas, int siz
                 float uy = (static_cast<float>(side) / 2 - static_cast<float>(y) - 0.5f) / unit_px;
                 float dist_px = d.shape({ux, uy}) * unit_px;
                 float v = kOnEdge - dist_px * kPerPixel;
-                px[static_cast<std::size_t>(y * side + x)] =
-                    static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f));
+                px[y * side + x] = static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f));
             }
         atlas.put(*r, px.data(), side);
         out[std::string(d.name)] = *r;

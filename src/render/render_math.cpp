@@ -109,7 +109,7 @@ Frustum::Frustum(const Mat4& vp) {
     // Gribb and Hartmann: each plane is the fourth row plus or minus one of the others.
     for (int i = 0; i < 3; ++i)
         for (int sign = 0; sign < 2; ++sign) {
-            auto& p = planes_[static_cast<std::size_t>(i * 2 + sign)];
+            auto& p = planes_[i * 2 + sign];
             float s = sign ? -1.0f : 1.0f;
             for (int c = 0; c < 4; ++c)
                 p[static_cast<std::size_t>(c)] = vp.at(3, c) + s * vp.at(i, c);

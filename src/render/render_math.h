@@ -15,8 +15,8 @@ namespace cb::render {
 struct Mat4 {
     std::array<float, 16> m{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-    float& at(int row, int col) { return m[static_cast<std::size_t>(col * 4 + row)]; }
-    float at(int row, int col) const { return m[static_cast<std::size_t>(col * 4 + row)]; }
+    float& at(int row, int col) { return m[col * 4 + row]; }
+    float at(int row, int col) const { return m[col * 4 + row]; }
     const float* data() const { return m.data(); }
 
     static Mat4 identity() { return {}; }

@@ -222,7 +222,7 @@ GLuint make_spark_texture() {
             float dx = (static_cast<float>(x) + 0.5f) / n * 2 - 1,
                   dy = (static_cast<float>(y) + 0.5f) / n * 2 - 1;
             float a = std::clamp(1.0f - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f);
-            auto* p = &px[static_cast<std::size_t>((y * n + x) * 4)];
+            auto* p = &px[static_cast<std::size_t>(y * n + x) * 4];
             p[0] = p[1] = p[2] = 255;
             p[3] = static_cast<std::uint8_t>(std::lround(a * a * 255));
         }
@@ -248,7 +248,7 @@ GLuint make_blob_texture() {
                   dy = std::abs((static_cast<float>(y) + 0.5f) / n * 2 - 1);
             float d = std::sqrt(std::sqrt(dx * dx * dx * dx + dy * dy * dy * dy));
             float t = std::clamp((d - 0.65f) / 0.35f, 0.0f, 1.0f);
-            auto* p = &px[static_cast<std::size_t>((y * n + x) * 4)];
+            auto* p = &px[static_cast<std::size_t>(y * n + x) * 4];
             p[0] = p[1] = p[2] = 255;
             p[3] = static_cast<std::uint8_t>(std::lround((1 - t * t * (3 - 2 * t)) * 255));
         }

@@ -68,7 +68,8 @@ void main() { o_color = vec4(v_color.rgb, v_color.a * rounded(v_params.x)); }
 )";
 
 const void* offset(std::size_t bytes) {
-    return reinterpret_cast<const void*>(bytes);
+    // GL takes offsets into the bound buffer as pointers.
+    return reinterpret_cast<const void*>(bytes);  // NOLINT(performance-no-int-to-ptr)
 }
 
 }  // namespace

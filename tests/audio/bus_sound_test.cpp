@@ -32,7 +32,7 @@ class BusSoundTest : public ::testing::Test {
     void SetUp() override {
         fixture = std::make_unique<SceneFixture>(
             std::vector<std::pair<std::string, SceneFixture::Builder>>{
-                {"main", [this](Scene& s) {
+                {"main", [](Scene& s) {
                      BusScene::build(s);
                      GameObject& bus = *s.find("Bus");
                      BusSound& b = s.add<BusSound>(bus);

@@ -196,6 +196,7 @@ double two_colour_share(const render::Bitmap& img) {
         ++counts[key];
     }
     std::vector<int> n;
+    n.reserve(counts.size());
     for (auto& [_, k] : counts) n.push_back(k);
     std::sort(n.rbegin(), n.rend());
     int top = n.size() > 0 ? n[0] : 0;
