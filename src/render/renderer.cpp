@@ -33,8 +33,8 @@ constexpr double kDrawBudget = 0.009;
 
 }  // namespace
 
-Renderer::Renderer(std::filesystem::path content_dir,
-                   std::function<void(const std::string&)> log_error,
+Renderer::Renderer(const std::filesystem::path& content_dir,
+                   const std::function<void(const std::string&)>& log_error,
                    const std::filesystem::path& cache_dir) {
     std::string error;
     auto font = Font::load(CITYBUS_FONT_FILE, atlas_, error,

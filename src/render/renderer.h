@@ -43,7 +43,8 @@ class Renderer {
     // Throws std::runtime_error when the font cannot be read or the shaders do not build.
     // With a `cache_dir` (the player's data directory) the font's glyphs are made once and
     // kept there (kGlyphCache), which takes most of the start-up away.
-    Renderer(std::filesystem::path content_dir, std::function<void(const std::string&)> log_error,
+    Renderer(const std::filesystem::path& content_dir,
+             const std::function<void(const std::string&)>& log_error,
              const std::filesystem::path& cache_dir = {});
     ~Renderer();
 
