@@ -203,6 +203,8 @@ constexpr std::size_t kMaxLights = 8;
 constexpr float kLightsFrom = 0.5f;
 // Metres across beyond which a mesh is ground, not something a lamp lights.
 constexpr float kVastMesh = 300;
+// Polygon offset (factor and units) of a vast mesh drawn as ground.
+constexpr float kGroundOffset = 2;
 
 // Where the fog starts, as a fraction of the far clip; it is full at the far clip.
 constexpr float kFogStart = 0.45f;
@@ -875,6 +877,14 @@ void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, i
             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
             glDepthMask(GL_FALSE);
         }
+        // Vast ground planes are pushed back in depth: roads and their lines lie a few
+        // centimetres above them, closer than a software rasteriser's depth error over
+        // triangles hundreds of metres across.
+        const bool ground = vast(visible[b.first].item->bounds) && !key.transparent;
+        if (ground) {
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glPolygonOffset(kGroundOffset, kGroundOffset);
+        }
         unsigned variant = shadows_variant;
         if (key.lit && !lit.empty())
             variant |= kLights | static_cast<unsigned>(lit.size()) << kLightCountShift;
@@ -892,6 +902,7 @@ void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, i
         key.mesh->draw(instance_buffer_, offset * sizeof(Instance), static_cast<int>(b.count));
         offset += b.count;
         ++calls;
+        if (ground) glDisable(GL_POLYGON_OFFSET_FILL);
     }
     if (!sky_drawn) sky_now();
     auto spark_count = static_cast<int>(instances_.size() - spark_start);

@@ -119,6 +119,23 @@ describe('QA scripts in the address', () => {
     });
 });
 
+describe('drawing', () => {
+  // Medium quality on a 960x540 canvas draws the 3D picture at 720x405, where the vast grass
+  // plane under the city once won the depth test over the road 2 cm above it.
+  test('level 1\'s road is asphalt grey either side of the bus, not grass', { timeout: 180000 }, async () => {
+    const page = await web.newPage(browser, { scale: 0.75 });
+    await page.goto(server.url + 'index.html?script=road_level1.cbs&fresh=1');
+    assert.equal(await web.waitTitle(page, 170000), 'citybus: pass', page.log.slice(-10).join('\n'));
+    await new Promise((r) => setTimeout(r, 500));
+    const shot = await web.pixels(page);
+    for (const [x, y] of [[380, 470], [580, 470]]) {
+      const [r, g, b] = shot.at(x, y);
+      assert.ok(Math.max(r, g, b) < 120 && Math.max(r, g, b) - Math.min(r, g, b) < 25,
+        `dark grey road at ${x},${y}: ${[r, g, b]}`);
+    }
+  });
+});
+
 describe('links', () => {
   test('the store and privacy links open in a new tab; other schemes do not', async () => {
     const page = await web.newPage(browser);
