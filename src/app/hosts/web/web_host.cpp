@@ -6,31 +6,19 @@
 #include <algorithm>
 #include <iostream>
 #include <sstream>
-#include <string_view>
 
 #include "app/core/app.h"
+#include "app/core/controls.h"
 #include "app/core/data_dir.h"
 #include "app/hosts/desktop/desktop_minimap.h"
 #include "audio/sound_output.h"
 #include "engine/runtime.h"
 #include "engine/scene_loader.h"
-#include "platform/behaviour.h"
-#include "platform/fields.h"
 #include "render/renderer.h"
 
 namespace cb {
 
 namespace {
-
-// What Esc taps, as on the desktop: the first active, interactable button of these.
-constexpr std::string_view kBackHandlers[] = {
-    "gameplay.resume",    "gameplay.pause",      "mainmanu.exittomain",    "mainmanu.cartomain",
-    "mainmanu.modetocar", "mainmanu.picktomode", "mainmanu.parkingtomode", "mainmanu.maintoexit",
-};
-constexpr std::string_view kHornHandler = "gameplay.horndown";
-// The pointer ids of taps the host makes for keys; the mouse is 0, fingers 1 and up.
-constexpr int kKeyPointer = 90;
-constexpr int kHornPointer = 91;
 
 // A script run: steps for this long each animation frame, and draws this often.
 constexpr double kScriptStepBudget = 0.03;
@@ -38,56 +26,6 @@ constexpr double kScriptDrawInterval = 0.25;
 
 double now_seconds() {
     return emscripten_get_now() / 1000.0;
-}
-
-Button* find_button(Runtime& rt, std::string_view handler) {
-    for (Scene* s : rt.live_scenes())
-        for (const auto& o : s->objects()) {
-            if (!o->active_in_hierarchy()) continue;
-            auto* b = o->get_component<Button>();
-            if (!b || !b->enabled() || !b->interactable || !o->get_component<Rect>()) continue;
-            for (const auto& binding : b->on_click)
-                if (binding.handler == handler) return b;
-        }
-    return nullptr;
-}
-
-class StringField final : public FieldVisitor {
-  public:
-    explicit StringField(std::string_view name) : name_(name) {}
-    void visit(std::string_view name, FieldRef ref) override {
-        if (name == name_)
-            if (auto* s = std::get_if<std::string*>(&ref)) value = **s;
-    }
-    std::string value;
-
-  private:
-    std::string_view name_;
-};
-
-GameObject* find_hold_control(Runtime& rt, std::string_view handler) {
-    for (Scene* s : rt.live_scenes())
-        for (Behaviour* b : s->behaviours()) {
-            if (!b->is_active_and_enabled() || !b->game_object().get_component<Rect>()) continue;
-            StringField f("on_press");
-            b->fields(f);
-            if (f.value == handler) return &b->game_object();
-        }
-    return nullptr;
-}
-
-Vec2 centre_of(Runtime& rt, const GameObject& o) {
-    return EventSystem::screen_rect(*o.get_component<Rect>(), rt.input_state().screen).center();
-}
-
-void go_back(Runtime& rt) {
-    for (auto handler : kBackHandlers)
-        if (Button* b = find_button(rt, handler)) {
-            Vec2 at = centre_of(rt, b->game_object());
-            rt.pointer_down(kKeyPointer, at);
-            rt.pointer_up(kKeyPointer, at);
-            return;
-        }
 }
 
 // A file's size and modification time, or "" when it is not there.
@@ -141,6 +79,7 @@ bool WebHost::prepare() {
     }
     fit_canvas();
     try {
+        controls_ = read_controls(loop_->paths().content_dir / "controls.json");
         loop_->launch();
     } catch (const ContentError& e) {
         web::show_message(std::string("The game's content could not be read: ") + e.what());
@@ -194,20 +133,11 @@ void WebHost::set_background(bool background) {
 }
 
 void WebHost::keys(Runtime& rt) {
+    // The game's own key bindings (the horn's H) read the held keys; only Esc is the host's.
     const bool blocking = overlay_->blocking();
-    for (const auto& k : input_.take_key_presses()) {
-        if (k == "escape" && !overlay_->escape() && !blocking) go_back(rt);
-        if (k == "h" && !blocking && !horn_at_)
-            if (GameObject* horn = find_hold_control(rt, kHornHandler)) {
-                horn_at_ = centre_of(rt, *horn);
-                rt.pointer_down(kHornPointer, *horn_at_);
-            }
-    }
-    for (const auto& k : input_.take_key_releases())
-        if (k == "h" && horn_at_) {
-            rt.pointer_up(kHornPointer, *horn_at_);
-            horn_at_.reset();
-        }
+    for (const auto& k : input_.take_key_presses())
+        if (k == "escape" && !overlay_->escape() && !blocking) go_back(rt, controls_);
+    input_.take_key_releases();
 }
 
 Host::Next WebHost::pump(Loop& loop) {

@@ -6,7 +6,8 @@
 // - The clock is real time; a frame after the page comes back from the background does not
 //   count the time it was away.
 // - Input comes from the page (web_input.h); the ad and consent overlay takes its presses
-//   first. Esc goes back as on the desktop, H holds the horn.
+//   first. Esc goes back as on the desktop (content/controls.json), H sounds the horn through its
+//   key binding in the scene.
 // - The page hidden (visibilitychange, pagehide) is the app in the background: the game
 //   pauses (its background reason), held pointers go up and the save is flushed.
 // - After each step whose commit changed the save's files, the save directory is flushed to
@@ -23,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/controls.h"
 #include "app/core/host.h"
 #include "app/core/loop.h"
 #include "app/hosts/desktop/desktop_overlay.h"
@@ -87,7 +89,7 @@ class WebHost final : public Host {
     bool drawn_ = false;
     bool ended_ = false;
     std::vector<int> overlay_pointers_;
-    std::optional<Vec2> horn_at_;
+    Controls controls_;  // Esc's way back, from content/controls.json
     std::vector<std::pair<std::filesystem::path, std::string>> save_state_;
 };
 
