@@ -9,6 +9,9 @@ namespace cb::render {
 
 namespace {
 
+// No texture of the game comes near it; decoded, it is 256 MB.
+constexpr int kMaxImageSide = 8192;
+
 std::uint8_t byte(float v) {
     return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
 }
@@ -35,6 +38,14 @@ Bitmap make_texture_image(const Texture& t, const std::filesystem::path& content
         }
         auto path = content_dir / t.file;
         int w = 0, h = 0, n = 0;
+        // The size a file claims is what decoding it takes: a few bytes may claim gigabytes.
+        if (stbi_info(path.string().c_str(), &w, &h, &n) &&
+            (w > kMaxImageSide || h > kMaxImageSide)) {
+            error = "texture " + t.name() + ": " + path.string() + " claims " + std::to_string(w) +
+                    " x " + std::to_string(h) + " pixels, more than " +
+                    std::to_string(kMaxImageSide) + " a side";
+            return plain(t.color);
+        }
         stbi_uc* px = stbi_load(path.string().c_str(), &w, &h, &n, 4);
         if (!px) {
             error = "texture " + t.name() + ": cannot read " + path.string() + " (" +

@@ -76,6 +76,22 @@ TEST(ContentFiles, ADamagedImageIsThePlainColourWithAReason) {
     }
 }
 
+TEST(ContentFiles, AnImageClaimingATooLargeSizeIsRefusedBeforeItIsDecoded) {
+    // 17 bytes the image fuzzer found: an uncompressed TGA header claiming 65535 x 3585
+    // pixels, 940 MB once decoded.
+    const unsigned char tga[] = {0x01, 0x00, 0x02, 0x00, 0x7f, 0x7f, 0xff, 0xff, 0xff,
+                                 0xff, 0x00, 0x02, 0xff, 0xff, 0x01, 0x0e, 0x08};
+    test::TempDir dir;
+    std::ofstream(dir / "big.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(tga), sizeof tga);
+    Texture t;
+    t.file = "big.png";
+    std::string error;
+    Bitmap image = make_texture_image(t, dir.path(), error);
+    EXPECT_NE(error.find("more than 8192 a side"), std::string::npos) << error;
+    EXPECT_EQ(image.width, 1);
+}
+
 TEST(ContentFiles, ADamagedModelIsRefusedWithAReason) {
     const std::string good =
         bytes_of(fs::path(CITYBUS_CONTENT_DIR) / "models" / "bus_city_body.glb");
