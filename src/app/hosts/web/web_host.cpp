@@ -210,6 +210,7 @@ void WebHost::present(Loop& loop) {
     renderer_->render(rt, width_, height_, 0, [&](render::UiBatch& b) {
         draw_minimaps(b, rt, screen);
         overlay_->draw(b, renderer_->font(), screen);
+        draw_notice(b, renderer_->font(), rt.notice(), screen);
     });
     if (!std::exchange(drawn_, true)) web::page_started();
 }
@@ -226,10 +227,11 @@ void WebHost::scene_loaded(App& app) {
 }
 
 void WebHost::trace(const std::string& line) {
-    if (page_.trace)
-        std::cout << line << '\n';
-    else if (line.rfind("error ", 0) == 0)
-        std::cerr << "citybus: " << line.substr(6) << '\n';
+    if (page_.trace) std::cout << line << '\n';
+}
+
+void WebHost::error(const std::string& line) {
+    std::cerr << "citybus: " << line << '\n';
 }
 
 void WebHost::open_url(const std::string& url) {

@@ -65,6 +65,7 @@ class WebHost final : public Host {
     void app_started(App& app) override;
     void scene_loaded(App& app) override;
     void trace(const std::string& line) override;
+    void error(const std::string& line) override;
     void open_url(const std::string& url) override;
     void haptic(HapticPulse pulse, float strength) override;
 
