@@ -216,17 +216,19 @@ Shader build(const std::string& vs, const std::string& fs, const char* what) {
     return std::move(*s);
 }
 
-GLuint make_spark_texture() {
+// A white 32x32 texture whose alpha is `alpha(dx, dy)` at each texel's centre, with dx and dy
+// running from -1 to 1 across it.
+template <class Alpha>
+GLuint make_white_texture(Alpha alpha) {
     const int n = 32;
     std::vector<std::uint8_t> px(static_cast<std::size_t>(n * n * 4));
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
             float dx = (static_cast<float>(x) + 0.5f) / n * 2 - 1,
                   dy = (static_cast<float>(y) + 0.5f) / n * 2 - 1;
-            float a = std::clamp(1.0f - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f);
             auto* p = &px[static_cast<std::size_t>(y * n + x) * 4];
             p[0] = p[1] = p[2] = 255;
-            p[3] = static_cast<std::uint8_t>(std::lround(a * a * 255));
+            p[3] = static_cast<std::uint8_t>(std::lround(alpha(dx, dy) * 255));
         }
     GLuint id = 0;
     glGenTextures(1, &id);
@@ -239,30 +241,23 @@ GLuint make_spark_texture() {
     return id;
 }
 
+GLuint make_spark_texture() {
+    return make_white_texture([](float dx, float dy) {
+        float a = std::clamp(1.0f - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f);
+        return a * a;
+    });
+}
+
 // A blob shadow: dark in the middle, soft towards a rounded-square edge, so a long
 // vehicle's stretched blob stays dark along its sides.
 GLuint make_blob_texture() {
-    const int n = 32;
-    std::vector<std::uint8_t> px(static_cast<std::size_t>(n * n * 4));
-    for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x) {
-            float dx = std::abs((static_cast<float>(x) + 0.5f) / n * 2 - 1),
-                  dy = std::abs((static_cast<float>(y) + 0.5f) / n * 2 - 1);
-            float d = std::sqrt(std::sqrt(dx * dx * dx * dx + dy * dy * dy * dy));
-            float t = std::clamp((d - 0.65f) / 0.35f, 0.0f, 1.0f);
-            auto* p = &px[static_cast<std::size_t>(y * n + x) * 4];
-            p[0] = p[1] = p[2] = 255;
-            p[3] = static_cast<std::uint8_t>(std::lround((1 - t * t * (3 - 2 * t)) * 255));
-        }
-    GLuint id = 0;
-    glGenTextures(1, &id);
-    glBindTexture(GL_TEXTURE_2D, id);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, n, n, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    return id;
+    return make_white_texture([](float dx, float dy) {
+        dx = std::abs(dx);
+        dy = std::abs(dy);
+        float d = std::sqrt(std::sqrt(dx * dx * dx * dx + dy * dy * dy * dy));
+        float t = std::clamp((d - 0.65f) / 0.35f, 0.0f, 1.0f);
+        return 1 - t * t * (3 - 2 * t);
+    });
 }
 
 void set3(GLint loc, Vec3 v) {

@@ -71,6 +71,13 @@ bool op_ok(const Words& w, std::size_t i) {
     return i < w.size() && parse_op(w[i]).has_value();
 }
 
+// The syntax of the checks that take one BEHAVIOUR.FIELD after their word.
+std::string one_field_path(const Words& w) {
+    return w.size() == 2 && parse_field_path(w[1])
+               ? ""
+               : "expected: expect " + w[0] + " BEHAVIOUR.FIELD";
+}
+
 std::string format_number(double v) {
     std::ostringstream s;
     s << v;
@@ -439,24 +446,14 @@ const std::vector<CheckSpec>& CommandTable::checks() {
              if ((c.words[2] == "==") != eq) found(c, "\"" + rt.active_name() + "\"");
          },
          "expect scene == NAME               the active scene"},
-        {"active|inactive",
-         [](const Words& w) -> std::string {
-             return w.size() == 2 && parse_field_path(w[1])
-                        ? ""
-                        : "expected: expect " + w[0] + " BEHAVIOUR.FIELD";
-         },
+        {"active|inactive", one_field_path,
          [](R& r, C c) {
              GameObject* o = object_of(runtime(r, "check"), c, *parse_field_path(c.words[2]));
              bool shown = o && o->active_in_hierarchy();
              if (shown != (c.words[1] == "active")) found(c, shown ? "active" : "inactive");
          },
          "expect active|inactive B.FIELD     an object field of a behaviour, shown or hidden"},
-        {"enabled|disabled",
-         [](const Words& w) -> std::string {
-             return w.size() == 2 && parse_field_path(w[1])
-                        ? ""
-                        : "expected: expect " + w[0] + " BEHAVIOUR.FIELD";
-         },
+        {"enabled|disabled", one_field_path,
          [](R& r, C c) {
              auto p = *parse_field_path(c.words[2]);
              FieldRef f = field_of(runtime(r, "check"), c, p);
@@ -467,12 +464,7 @@ const std::vector<CheckSpec>& CommandTable::checks() {
              if (on != (c.words[1] == "enabled")) found(c, on ? "enabled" : "disabled");
          },
          "expect enabled|disabled B.FIELD    a component field (animator, ...) switched on or off"},
-        {"interactable|noninteractable",
-         [](const Words& w) -> std::string {
-             return w.size() == 2 && parse_field_path(w[1])
-                        ? ""
-                        : "expected: expect " + w[0] + " BEHAVIOUR.FIELD";
-         },
+        {"interactable|noninteractable", one_field_path,
          [](R& r, C c) {
              auto p = *parse_field_path(c.words[2]);
              GameObject* o = object_of(runtime(r, "check"), c, p);
@@ -658,13 +650,7 @@ const std::vector<CheckSpec>& CommandTable::checks() {
          },
          [](R& r, C c) { r.level_check(c); },
          "expect sky == NAME|none            the scene's sky material"},
-        {"playing|silent",
-         [](const Words& w) -> std::string {
-             return w.size() == 2 && parse_field_path(w[1])
-                        ? ""
-                        : "expected: expect " + w[0] + " BEHAVIOUR.FIELD";
-         },
-         [](R& r, C c) { r.level_check(c); },
+        {"playing|silent", one_field_path, [](R& r, C c) { r.level_check(c); },
          "expect playing|silent B.FIELD      a sound source field (or object with one), playing "
          "or not"},
     };
