@@ -39,7 +39,7 @@ CLOTHES = [rgb("#3a5a8a"), rgb("#8a3a3a"), rgb("#3a7a4a"), rgb("#cfc8b0"), rgb("
            rgb("#7a5a9a"), rgb("#c08a30")]
 
 
-class Spec:
+class BodyPlan:
     def __init__(self, name, height, sill, win_top, ws_bottom, roof_r=0.18, bay=1.45,
                  floor=0.38, pillar=DARK, seat=rgb("#2f4f8f"), route="42", decks=1,
                  sill2=None, win_top2=None, rear_window=True):
@@ -50,15 +50,15 @@ class Spec:
 
 
 SPECS = [
-    Spec("city", 3.05, 1.2, 2.62, 0.95, seat=rgb("#2f4f8f"), route="42"),
-    Spec("coach", 3.5, 1.65, 3.0, 1.15, roof_r=0.32, bay=1.9, floor=1.05, seat=rgb("#7a2a30"),
+    BodyPlan("city", 3.05, 1.2, 2.62, 0.95, seat=rgb("#2f4f8f"), route="42"),
+    BodyPlan("coach", 3.5, 1.65, 3.0, 1.15, roof_r=0.32, bay=1.9, floor=1.05, seat=rgb("#7a2a30"),
          route="EXPRESS"),
-    Spec("school", 3.0, 1.3, 2.3, 1.0, roof_r=0.28, bay=0.78, pillar=PAINT, seat=rgb("#5a3a2a"),
+    BodyPlan("school", 3.0, 1.3, 2.3, 1.0, roof_r=0.28, bay=0.78, pillar=PAINT, seat=rgb("#5a3a2a"),
          route="SCHOOL"),
-    Spec("electric", 3.15, 1.15, 2.65, 0.9, roof_r=0.22, bay=1.6, seat=rgb("#2f6f5a"), route="E1"),
-    Spec("retro", 3.05, 1.3, 2.45, 1.15, roof_r=0.55, bay=1.1, pillar=PAINT, seat=rgb("#8a6a2a"),
+    BodyPlan("electric", 3.15, 1.15, 2.65, 0.9, roof_r=0.22, bay=1.6, seat=rgb("#2f6f5a"), route="E1"),
+    BodyPlan("retro", 3.05, 1.3, 2.45, 1.15, roof_r=0.55, bay=1.1, pillar=PAINT, seat=rgb("#8a6a2a"),
          route="7"),
-    Spec("double", 4.3, 1.2, 2.3, 0.95, roof_r=0.35, bay=1.35, seat=rgb("#8a2a2a"), route="12",
+    BodyPlan("double", 4.3, 1.2, 2.3, 0.95, roof_r=0.35, bay=1.35, seat=rgb("#8a2a2a"), route="12",
          decks=2, sill2=2.65, win_top2=3.85),
 ]
 

@@ -44,9 +44,9 @@ def model(name, material, shadows=None):
     return c
 
 
-def _doors(spec):
+def _doors(plan):
     leaves = []
-    height = spec.win_top - 0.02 - B.BOTTOM
+    height = plan.win_top - 0.02 - B.BOTTOM
     for door, (d0, d1) in (("front", B.FRONT_DOOR), ("middle", B.MIDDLE_DOOR)):
         w = (d1 - d0) / 2
         for leaf, zc in (("back", d0 + w / 2), ("forward", d1 - w / 2)):
@@ -56,14 +56,14 @@ def _doors(spec):
     return obj("doors", children=leaves)
 
 
-def _body(spec, active, with_doors):
-    kids = [obj("body", components=[model(f"bus_{spec.name}_body", "mat1")]),
-            obj("trim", components=[model(f"bus_{spec.name}_trim", "bus_trim")]),
-            obj("glass", components=[model(f"bus_{spec.name}_glass", "bus_window", shadows=False)]),
-            obj("lamps", components=[model(f"bus_{spec.name}_lamps", "bus_lamp", shadows=False)])]
+def _body(plan, active, with_doors):
+    kids = [obj("body", components=[model(f"bus_{plan.name}_body", "mat1")]),
+            obj("trim", components=[model(f"bus_{plan.name}_trim", "bus_trim")]),
+            obj("glass", components=[model(f"bus_{plan.name}_glass", "bus_window", shadows=False)]),
+            obj("lamps", components=[model(f"bus_{plan.name}_lamps", "bus_lamp", shadows=False)])]
     if with_doors:
-        kids.append(_doors(spec))
-    return obj(spec.name, active=active, children=kids)
+        kids.append(_doors(plan))
+    return obj(plan.name, active=active, children=kids)
 
 
 def _wheels():

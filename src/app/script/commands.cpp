@@ -148,14 +148,14 @@ struct CommandTable {
         app.start();
         return app.runtime();
     }
-    static const std::vector<CommandSpec>& commands();
-    static const std::vector<CheckSpec>& checks();
+    static const std::vector<CommandRow>& commands();
+    static const std::vector<CheckRow>& checks();
 };
 
-const std::vector<CommandSpec>& CommandTable::commands() {
+const std::vector<CommandRow>& CommandTable::commands() {
     using R = ScriptRunner;
     using C = const ScriptCommand&;
-    static const std::vector<CommandSpec> table{
+    static const std::vector<CommandRow> table{
         {"wait",
          [](const Words& w) -> std::string {
              return w.size() == 1 && is_seconds(w[0]) ? ""
@@ -208,15 +208,15 @@ const std::vector<CommandSpec>& CommandTable::commands() {
          "drag X Y DX DY SECONDS  press at X Y, move by DX DY over SECONDS, release"},
         {"expect",
          [](const Words& w) -> std::string {
-             const CheckSpec* spec = w.empty() ? nullptr : find_check(w[0]);
-             if (!spec)
+             const CheckRow* row = w.empty() ? nullptr : find_check(w[0]);
+             if (!row)
                  return "expected: expect scene OP NAME | expect active|inactive B.FIELD | "
                         "expect enabled|disabled B.FIELD | expect NAME.FIELD OP VALUE | expect "
                         "store KEY OP VALUE | expect text B.FIELD == \"TEXT\" | expect "
                         "volume|timescale|framecap|sleep OP VALUE | expect calls CLASS.OP OP N | "
                         "expect bus ... | expect farclip|ambient OP VALUE | expect sky == NAME | "
                         "expect playing|silent B.FIELD";
-             return spec->check(w);
+             return row->check(w);
          },
          [](R& r, C c) -> Task {
              runtime(r, "check");
@@ -432,10 +432,10 @@ const std::vector<CommandSpec>& CommandTable::commands() {
     return table;
 }
 
-const std::vector<CheckSpec>& CommandTable::checks() {
+const std::vector<CheckRow>& CommandTable::checks() {
     using R = ScriptRunner;
     using C = const ScriptCommand&;
-    static const std::vector<CheckSpec> table{
+    static const std::vector<CheckRow> table{
         {"scene",
          [](const Words& w) -> std::string {
              return w.size() == 3 && op_ok(w, 1) ? "" : "expected: expect scene == NAME";
@@ -657,22 +657,22 @@ const std::vector<CheckSpec>& CommandTable::checks() {
     return table;
 }
 
-const std::vector<CommandSpec>& script_commands() {
+const std::vector<CommandRow>& script_commands() {
     return CommandTable::commands();
 }
 
-const std::vector<CheckSpec>& script_checks() {
+const std::vector<CheckRow>& script_checks() {
     return CommandTable::checks();
 }
 
-const CommandSpec* find_command(std::string_view name) {
+const CommandRow* find_command(std::string_view name) {
     for (const auto& c : script_commands())
         if (name == c.name) return &c;
     return nullptr;
 }
 
-const CheckSpec* find_check(std::string_view kind) {
-    const CheckSpec* field = nullptr;
+const CheckRow* find_check(std::string_view kind) {
+    const CheckRow* field = nullptr;
     for (const auto& c : script_checks()) {
         std::string_view kinds = c.kinds;
         if (kinds.empty()) field = &c;

@@ -16,7 +16,7 @@ class ScriptRunner;
 
 using ScriptWords = std::vector<std::string>;
 
-struct CommandSpec {
+struct CommandRow {
     const char* name;
     // Checks the words after the name: an error message, or "" when the line is good.
     std::string (*check)(const ScriptWords& args);
@@ -25,7 +25,7 @@ struct CommandSpec {
 };
 
 // `expect KIND ...`. The row with kinds "" is the field check (`expect NAME.FIELD OP VALUE`).
-struct CheckSpec {
+struct CheckRow {
     const char* kinds;  // "active|inactive": the kinds this row checks
     // Checks the words after `expect`: an error message, or "".
     std::string (*check)(const ScriptWords& args);
@@ -33,10 +33,10 @@ struct CheckSpec {
     const char* help;
 };
 
-const std::vector<CommandSpec>& script_commands();
-const std::vector<CheckSpec>& script_checks();
-const CommandSpec* find_command(std::string_view name);
+const std::vector<CommandRow>& script_commands();
+const std::vector<CheckRow>& script_checks();
+const CommandRow* find_command(std::string_view name);
 // The row for `expect KIND`: the field check when KIND is a field path; null for none.
-const CheckSpec* find_check(std::string_view kind);
+const CheckRow* find_check(std::string_view kind);
 
 }  // namespace cb

@@ -140,12 +140,12 @@ std::variant<std::vector<ScriptCommand>, ScriptError> parse_script(std::string_v
             if (end == text.size()) break;
             continue;
         }
-        const CommandSpec* spec = find_command(cmd.words.front());
-        if (!spec)
+        const CommandRow* row = find_command(cmd.words.front());
+        if (!row)
             return ScriptError{line_no, "unknown command \"" + cmd.words.front() +
                                             "\" (see citybus --help-script)"};
         ScriptWords args(cmd.words.begin() + 1, cmd.words.end());
-        if (std::string msg = spec->check(args); !msg.empty()) return ScriptError{line_no, msg};
+        if (std::string msg = row->check(args); !msg.empty()) return ScriptError{line_no, msg};
         out.push_back(std::move(cmd));
         if (end == text.size()) break;
     }
