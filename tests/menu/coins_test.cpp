@@ -93,17 +93,7 @@ TEST_F(Coins, WatchingTwiceWithinTheWaitAsksTwice) {
 // coins, and the labels show them on the next frame.
 TEST_F(Coins, AWatchedVideoPaysTwoHundredCoinsIntoTheLabels) {
     enter_menu();
-    app.sdk.finish_init();
-    run_for(5.1);  // the first video load starts 5 s after initialization
-    ASSERT_EQ(app.sdk.rewarded_loads.size(), 1u);
-    auto video = app.sdk.fill(app.sdk.rewarded_loads, 0);
-    frames(1);
-    press("reward_panel_on");
-    press("reward_coins");
-    run_for(2.1);
-    ASSERT_EQ(video->shows, 1);
-    video->earn();
-    frames(1);
+    ASSERT_NO_FATAL_FAILURE(watch_first_coin_video());
     EXPECT_EQ(coins(), 500);
     frames(1);
     EXPECT_EQ(at("Canvas/main/coins/value").get_component<Label>()->text, "500");

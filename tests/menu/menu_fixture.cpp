@@ -121,6 +121,20 @@ void MenuFixture::press(std::string_view handler) {
     ADD_FAILURE() << "no shown button is bound to " << binding;
 }
 
+void MenuFixture::watch_first_coin_video() {
+    app.sdk.finish_init();
+    run_for(5.1);  // the first video load starts 5 s after initialization
+    ASSERT_EQ(app.sdk.rewarded_loads.size(), 1u);
+    auto video = app.sdk.fill(app.sdk.rewarded_loads, 0);
+    frames(1);
+    press("reward_panel_on");
+    press("reward_coins");
+    run_for(2.1);
+    ASSERT_EQ(video->shows, 1);
+    video->earn();
+    frames(1);
+}
+
 int MenuFixture::calls(std::string_view ads_operation) const {
     return app.runtime->call_count("AdsManager." + std::string(ads_operation));
 }

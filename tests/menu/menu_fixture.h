@@ -52,6 +52,9 @@ class MenuFixture : public ::testing::Test {
     void tap(std::string_view path);
     // Presses whatever button the scene binds to `mainmanu.handler`, like a script's `press`.
     void press(std::string_view handler);
+    // With the menu entered: initializes the ad service, fills its first rewarded video, and
+    // watches it to its reward from the coin offer, running the frame that pays.
+    void watch_first_coin_video();
     int calls(std::string_view ads_operation) const;
     int coins() { return app.store.get("coins"); }
     Texture* paint() const;

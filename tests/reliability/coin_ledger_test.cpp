@@ -50,17 +50,7 @@ TEST_F(TopBalance, TheWelcomeBonusAndAVideoStopAtTheTop) {
     app.store.set("coins", INT_MAX - 10);
     enter_menu();
     EXPECT_EQ(coins(), INT_MAX) << "the welcome bonus wrapped";
-    app.sdk.finish_init();
-    run_for(5.1);
-    ASSERT_EQ(app.sdk.rewarded_loads.size(), 1u);
-    auto video = app.sdk.fill(app.sdk.rewarded_loads, 0);
-    frames(1);
-    press("reward_panel_on");
-    press("reward_coins");
-    run_for(2.1);
-    ASSERT_EQ(video->shows, 1);
-    video->earn();
-    frames(1);
+    ASSERT_NO_FATAL_FAILURE(watch_first_coin_video());
     EXPECT_EQ(coins(), INT_MAX) << "the video's reward wrapped";
 }
 
