@@ -281,7 +281,8 @@ void BM_RenderCity(benchmark::State& state) {
 
 // The frame a player sees in a level, drawn as the game draws it: the scene through the
 // level's cameras (the mirror's too), the HUD, the banners and the minimap. Args: mode (1
-// pick-and-drop, 2 parking) and level. The game is entered the way a player comes, the
+// pick-and-drop, 2 parking), level and graphics quality (-1: chosen by the first frames, as on
+// a player's first start; 0 medium, 1 low, 2 high). The game is entered the way a player comes, the
 // engine started and the throttle held, so the bus drives up its route while the frames are
 // measured. "fps" is the median frame's.
 void BM_RenderPlayerFrame(benchmark::State& state) {
@@ -298,7 +299,13 @@ void BM_RenderPlayerFrame(benchmark::State& state) {
     headless.environment().ads.screen_width_dp =
         static_cast<int>(screen.x / cb::pixels_per_dp(screen));
     const bool parking = state.range(0) == 2;
+    // A quality of -1 is the one the first frames choose; 0..2 a stored one.
+    const std::string quality = state.range(2) < 0 ? ""
+                                                   : "store set graphics_quality " +
+                                                         std::to_string(state.range(2)) +
+                                                         "\nstore set graphics_measured 1\n";
     auto script = cb::parse_script(
+        quality +
         "store set help_seen 1\nconsent accept\nwait 7.1\npress startgamee.play\nwait 7.1\nlevel " +
         std::string(parking ? "pr " : "pk ") + std::to_string(state.range(1)) +
         "\nexpect scene == gameplay\nwait 1\npress gameplay.startbus\nwait 2.5\n");
@@ -372,12 +379,9 @@ BENCHMARK(BM_RenderSkyAndHud)
     ->MinTime(3);
 BENCHMARK(BM_RenderCity)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
 BENCHMARK(BM_RenderPlayerFrame)
-    ->ArgNames({"mode", "level"})
-    ->Args({1, 1})
-    ->Args({1, 2})
-    ->Args({1, 4})
-    ->Args({1, 10})
-    ->Args({2, 10})
+    ->ArgNames({"mode", "level", "quality"})
+    ->ArgsProduct({{1}, {1, 2, 4, 10}, {-1, 0, 1}})
+    ->ArgsProduct({{2}, {10}, {-1, 0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(4);

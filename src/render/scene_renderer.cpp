@@ -46,6 +46,7 @@ out vec3 v_emission;
 out float v_depth;
 #ifdef SHADOWS
 uniform mat4 u_shadow_matrix;
+uniform float u_shadow_texel;  // metres
 out vec3 v_shadow;
 out vec3 v_sun;
 #endif
@@ -69,7 +70,12 @@ void main() {
     // The sun's part waits for the shadow map, per fragment.
     v_color = vec4(u_unlit > 0.5 ? c.rgb : c.rgb * ambient, c.a);
     v_sun = u_unlit > 0.5 ? vec3(0.0) : c.rgb * sunlight;
-    v_shadow = (u_shadow_matrix * w).xyz;
+    // Looked up off the surface along its normal, most where the sun grazes it, so that a
+    // face the map holds does not shadow itself in specks and stripes, while a shadow cast
+    // onto it moves by a texel or two.
+    float facing = clamp(dot(n, -u_sun_dir), 0.0, 1.0);
+    float lift = u_shadow_texel * (1.0 + 2.0 * sqrt(1.0 - facing * facing));
+    v_shadow = (u_shadow_matrix * vec4(w.xyz + n * lift, 1.0)).xyz;
 #else
     v_color = vec4(u_unlit > 0.5 ? c.rgb : c.rgb * (ambient + sunlight), c.a);
 #endif
@@ -816,6 +822,8 @@ void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, i
         if (variant & kShadows) {
             glUniformMatrix4fv(sh.uniform("u_shadow_matrix"), 1, GL_FALSE, shadow_matrix.data());
             glUniform1i(sh.uniform("u_shadow"), 2);
+            glUniform1f(sh.uniform("u_shadow_texel"),
+                        2 * kShadowHalfSize / static_cast<float>(options.shadow_map));
         }
         if (variant & kLights) {
             auto n = static_cast<GLsizei>(lit.size());

@@ -1,6 +1,9 @@
 // Sun shadows: the shadow map around the camera and the blob shadows of the lowest quality.
 #ifdef CITYBUS_HAVE_DESKTOP
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/physics.h"
 #include "render/gl_fixture.h"
 
@@ -57,6 +60,47 @@ TEST_F(Shadow3D, AVehicleCastsAShadowOnTheRoadUnderTheSun) {
         float beside = brightness(pixel(img, 168, 90)), open = brightness(pixel(img, 300, 90));
         EXPECT_EQ(beside < open - 20, c.shadowed) << beside << " vs " << open;
     }
+}
+
+// The city bus's body seen from behind, as the follow camera sees it: its sunlit rear must be
+// one even shade, without the rows of dark specks a surface shadowing itself leaves (acne),
+// while the body's shadow still lies on the road beside it.
+TEST_F(Shadow3D, TheSunlitBusRearIsEvenAndItsShadowStays) {
+    Model body;
+    body.file = "models/bus_city_body.glb";
+    for (int q : {graphics_quality::kMedium, graphics_quality::kHigh})
+        for (Vec3 sun : {Vec3{0.35f, -0.8f, 0.45f}, Vec3{0.6f, -0.5f, 0.3f}}) {
+            SCOPED_TRACE("quality " + std::to_string(q) + ", sun x " + std::to_string(sun.x));
+            Material& road = material({0.6f, 0.6f, 0.6f, 1}, false);
+            Material& paint = material({0.9f, 0.7f, 0.1f, 1}, false);
+            SkyMaterial sky;
+            sky.sun_direction = sun;
+            scene([&](Scene& s) {
+                camera(s, {0, 4.5f, -12}, {12, 0, 0});
+                mesh(s, "plane", &road, {0, 0, 0}, {80, 1, 80});
+                auto& bus = s.create_object("bus");
+                s.add<RigidBody>(bus);
+                mesh(s, "model", &paint, {0, 0, 0}, {1, 1, 1}, &bus)
+                    .get_component<MeshRenderer>()
+                    ->model = &body;
+            });
+            runtime().render().set_sky(&sky);
+            quality(q);
+            auto img = render(640, 360);
+            ASSERT_TRUE(errors.empty()) << errors.front();
+            // The flat middle of the rear, below its rounded top edge.
+            float lo = 255, hi = 0;
+            for (int y = 60; y < 160; ++y)
+                for (int x = 265; x < 375; ++x) {
+                    float b = brightness(pixel(img, x, y));
+                    lo = std::min(lo, b);
+                    hi = std::max(hi, b);
+                }
+            EXPECT_LE(hi - lo, 3) << "from " << lo << " to " << hi;
+            // The road right of the bus, in its shadow, against open road.
+            float shade = brightness(pixel(img, 395, 93)), open = brightness(pixel(img, 550, 93));
+            EXPECT_LT(shade, open - 20) << shade << " vs " << open;
+        }
 }
 
 }  // namespace
