@@ -1,6 +1,7 @@
 """Writes the game's vehicle models to content/models/: six bus bodies on the one 12 m layout,
 the parts they share (wheel, door leaf, lamps, cockpit), traffic cars, the train and the
-aircraft.
+aircraft; and the city's props (props.py): trees, lamp posts, the toll plaza's booths, canopy
+and barrier, the railway crossing's signs.
 
     python3 tools/models            # writes content/models/*.glb
     python3 tools/models --summary  # also each file's triangles and size
@@ -23,6 +24,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from meshkit import Mesh, rgb, write_glb  # noqa: E402
 import buses  # noqa: E402
+import props  # noqa: E402
 import scene_parts  # noqa: E402
 import vehicles  # noqa: E402
 
@@ -34,6 +36,7 @@ def main(argv):
     models = {}
     models.update(buses.all_models())
     models.update(vehicles.all_models())
+    models.update(props.all_models())
     total = 0
     for name, mesh in sorted(models.items()):
         path = os.path.join(OUT, name + ".glb")

@@ -73,11 +73,12 @@ GLYPHS = {
     "P": "111101111100100", "R": "110101110101101", "S": "111100111001111",
     "C": "111100100100111", "H": "101101111101101", "O": "111101101101111",
     "L": "100100100100111", "D": "110101101101110", "N": "101111111111101",
+    "B": "110101110101110", "U": "101101101101111", "T": "111010010010010",
     " ": "000000000000000",
 }
 
 
-def sign_text(m, text, cx, cy, z, height, facing=1, max_width=None, axis="z"):
+def sign_text(m, text, cx, cy, z, height, facing=1, max_width=None, axis="z", colour=SIGN_TEXT):
     """Lit blocks spelling `text`, centred on (cx, cy), on a plane facing +z (facing 1), -z
     (facing -1) or, with axis 'x', facing +x."""
     px = height / 5
@@ -86,6 +87,9 @@ def sign_text(m, text, cx, cy, z, height, facing=1, max_width=None, axis="z"):
         px *= max_width / width
         width = max_width
     x0 = -width / 2
+    # Only the face that is read: a sign is seen from one side.
+    shown = ("x+" if axis == "x" else ("z+" if facing > 0 else "z-"))
+    skip = tuple(f for f in ("x+", "x-", "y+", "y-", "z+", "z-") if f != shown)
     for k, ch in enumerate(text):
         bits = GLYPHS.get(ch, GLYPHS[" "])
         for i, b in enumerate(bits):
@@ -98,9 +102,9 @@ def sign_text(m, text, cx, cy, z, height, facing=1, max_width=None, axis="z"):
             # (+Z facing), +X from behind, +Z for a sign facing +X.
             if axis == "z":
                 x = cx - (u + px / 2) * facing
-                m.box((x, v, z), (px * 0.8, px * 0.75, 0.01), SIGN_TEXT)
+                m.box((x, v, z), (px * 0.8, px * 0.75, 0.01), colour, skip=skip)
             else:
-                m.box((z, v, cx + u + px / 2), (0.01, px * 0.75, px * 0.8), SIGN_TEXT)
+                m.box((z, v, cx + u + px / 2), (0.01, px * 0.75, px * 0.8), colour, skip=skip)
 
 
 # ---- the body
@@ -195,9 +199,10 @@ def _roof_section(s, y_base):
 
 
 def _seat(trim, x, y, z, colour, facing=1):
-    trim.box((x, y + 0.22, z), (0.44, 0.1, 0.44), colour)
-    trim.box((x, y + 0.55, z - 0.2 * facing), (0.44, 0.6, 0.08), colour)
-    trim.box((x, y + 0.1, z), (0.06, 0.22, 0.3), GREY)
+    # Undersides are left out: nothing looks up at a seat.
+    trim.box((x, y + 0.22, z), (0.44, 0.1, 0.44), colour, skip=("y-",))
+    trim.box((x, y + 0.55, z - 0.2 * facing), (0.44, 0.6, 0.08), colour, skip=("y-",))
+    trim.box((x, y + 0.1, z), (0.06, 0.22, 0.3), GREY, skip=("y-", "y+"))
 
 
 def _person(trim, x, y, z, k, seated=True, facing=1):
@@ -338,64 +343,232 @@ def _front(m, trim, glass, lamps, s):
         trim.box((sx * (HW + 0.26), 1.82, FRONT + 0.065), (0.18, 0.36, 0.01), rgb("#8a9aaa"))
 
 
+PLATES = {"city": "CB 042", "coach": "CB 108", "school": "CB 215", "electric": "CB 311",
+          "retro": "CB 007", "double": "CB 412"}
+
+
+def _pipe_z(m, centre, radius, length, c, segments=8):
+    """A pipe along Z (an exhaust)."""
+    p = Mesh()
+    p.cylinder_x((0, 0, 0), radius, length, c, segments=segments, caps=(False, True))
+    p = p.transformed(lambda q: (q[2], q[1], q[0]), lambda n: (n[2], n[1], n[0]))
+    m.extend(p, offset=centre)
+
+
+def _louvres(m, trim, cx, cy, w, h, z, n, colour, vertical=False, facing=-1):
+    """A vent: a dark recess crossed by n slats standing proud of it, on a face at z facing
+    -z (or, with facing 0, on a side face at x = z facing outwards from the middle)."""
+    if facing == 0:
+        sx = 1 if z > 0 else -1
+        trim.box((z + sx * 0.004, cy, cx), (0.01, h, w), RUBBER)
+        for i in range(n):
+            y = cy - h / 2 + (i + 0.5) * h / n
+            m.box((z + sx * 0.015, y, cx), (0.02, h / n * 0.45, w - 0.04), colour)
+        return
+    trim.box((cx, cy, z - 0.004), (w, h, 0.01), RUBBER)
+    for i in range(n):
+        if vertical:
+            x = cx - w / 2 + (i + 0.5) * w / n
+            m.box((x, cy, z - 0.018), (w / n * 0.45, h - 0.04, 0.022), colour)
+        else:
+            y = cy - h / 2 + (i + 0.5) * h / n
+            m.box((cx, y, z - 0.018), (w - 0.04, h / n * 0.45, 0.022), colour)
+
+
+def _frame(trim, x0, x1, y0, y1, z, t, c):
+    """Four strips round a pane, at depth z (the pane stays clear to see through)."""
+    trim.box(((x0 + x1) / 2, y0 - t / 2, z), (x1 - x0 + 2 * t, t, 0.02), c)
+    trim.box(((x0 + x1) / 2, y1 + t / 2, z), (x1 - x0 + 2 * t, t, 0.02), c)
+    trim.box((x0 - t / 2, (y0 + y1) / 2, z), (t, y1 - y0, 0.02), c)
+    trim.box((x1 + t / 2, (y0 + y1) / 2, z), (t, y1 - y0, 0.02), c)
+
+
+def _rear_pane(trim, glass, x0, x1, y0, y1, z, holes):
+    holes.append((x0, x1, y0, y1))
+    _frame(trim, x0, x1, y0, y1, z - 0.008, 0.07, RUBBER)
+    pane = [(x1, y0, z - 0.006), (x0, y0, z - 0.006), (x0, y1, z - 0.006), (x1, y1, z - 0.006)]
+    glass.poly(pane, (1, 1, 1, 1), normal=(0, 0, -1))
+    glass.poly(pane, (1, 1, 1, 1), normal=(0, 0, 1))
+
+
+def _panel_with_holes(m, x0, x1, y0, y1, z, holes):
+    """A painted face at z facing -z from x0..x1, y0..y1, open where the panes are."""
+    ys = sorted({y0, y1} | {h[2] for h in holes} | {h[3] for h in holes})
+    for ya, yb in zip(ys, ys[1:]):
+        cuts = sorted((h[0], h[1]) for h in holes if h[2] <= ya and h[3] >= yb)
+        x = x0
+        for a, b in cuts + [(x1, x1)]:
+            if a > x + 1e-6:
+                m.poly([(a, ya, z), (x, ya, z), (x, yb, z), (a, yb, z)], PAINT, normal=(0, 0, -1))
+            x = max(x, b)
+
+
 def _rear(m, trim, glass, lamps, s):
+    """The face the player follows all game: window in its rubber frame, engine lid and
+    vents (none on the electric bus), lamp clusters, plate, bumper, exhaust, route number.
+    The lamp clusters stay where the shared lit lamps (lamp_states) cover them."""
     z = REAR
     top = s.win_top if s.decks == 1 else s.win_top2
-    m.poly([(HW, BOTTOM, z), (-HW, BOTTOM, z), (-HW, top, z), (HW, top, z)], PAINT,
-           normal=(0, 0, -1))
-    if s.rear_window:
-        w0 = (s.sill + 0.55) if s.decks == 1 else s.sill2
-        pane = [(HW - 0.35, w0, z - 0.005), (-HW + 0.35, w0, z - 0.005), (-HW + 0.35, top - 0.1, z - 0.005),
-                (HW - 0.35, top - 0.1, z - 0.005)]
-        trim.box((0, (w0 + top - 0.1) / 2, z - 0.004), (2 * HW - 0.6, top - 0.1 - w0 + 0.08, 0.005), DARK)
-        glass.poly(pane, (1, 1, 1, 1), normal=(0, 0, -1))
-        glass.poly(pane, (1, 1, 1, 1), normal=(0, 0, 1))
-    # Engine grille, bumper, plate, lamp clusters (the lenses unlit; the lit states are the
-    # shared lamp objects over them).
-    trim.box((0, 0.95, z - 0.01), (1.5, 0.45, 0.02), rgb("#1e2024"))
-    for i in range(5):
-        trim.box((0, 0.8 + i * 0.075, z - 0.02), (1.44, 0.025, 0.01), rgb("#3a3d42"))
-    trim.box((0, BOTTOM + 0.14, z - 0.05), (2 * HW, 0.28, 0.12),
-             CHROME if s.name == "retro" else rgb("#202226"))
-    trim.box((0, BOTTOM + 0.42, z - 0.02), (0.52, 0.12, 0.02), rgb("#f2f2ea"))
+    holes = []
+    # The skirt's darker band round the back too, and rubber on the corners.
+    band = 0.7 if s.name == "retro" else 0.5
+    m.poly([(HW, BOTTOM, z - 0.003), (-HW, BOTTOM, z - 0.003), (-HW, band, z - 0.003),
+            (HW, band, z - 0.003)], SHADE, normal=(0, 0, -1))
     for sx in (-1, 1):
-        trim.box((sx * 1.07, 1.05, z - 0.01), (0.26, 0.66, 0.02), DARK)
-        trim.box((sx * 1.07, 1.3, z - 0.02), (0.2, 0.12, 0.02), AMBER_OFF)
-        trim.box((sx * 1.07, 1.12, z - 0.02), (0.2, 0.18, 0.02), TAIL_OFF)
-        trim.box((sx * 1.07, 0.88, z - 0.02), (0.2, 0.12, 0.02), LENS_OFF)
-        lamps.box((sx * 1.07, 0.99, z - 0.025), (0.2, 0.07, 0.02), rgb("#7a1010"))
-    # Route number at the back.
-    lamps.box((0, top + 0.2, z - 0.012), (0.9, 0.28, 0.01), SIGN_BACK)
-    sign_text(lamps, s.route if len(s.route) <= 3 else s.route[:1], 0, top + 0.11, z - 0.02, 0.2,
-              facing=-1)
+        trim.box((sx * (HW - 0.01), (BOTTOM + s.height) / 2, z + 0.01),
+                 (0.045, s.height - BOTTOM - 0.1, 0.045), DARK)
+    inner = HW - 0.32
+    if s.name == "school":
+        # The emergency door in the middle, glazed above, and a pane each side of it.
+        _frame(trim, -0.45, 0.45, 0.5, top - 0.05, z - 0.004, 0.03, DARK)
+        _rear_pane(trim, glass, -0.36, 0.36, 1.3, top - 0.15, z - 0.006, holes)
+        for sx in (-1, 1):
+            _rear_pane(trim, glass, min(sx * 0.62, sx * 1.1), max(sx * 0.62, sx * 1.1), 1.55,
+                       top - 0.15, z, holes)
+        trim.box((0.32, 1.0, z - 0.03), (0.06, 0.3, 0.04), CHROME)   # the door's handle
+        sign_text(trim, "SCHOOL BUS", 0, top + 0.16, z - 0.012, 0.16, facing=-1,
+                  max_width=2 * HW - 0.5, colour=DARK)
+        for sx in (-0.95, -0.7, 0.7, 0.95):
+            trim.box((sx, s.height - 0.3, z - 0.02), (0.15, 0.15, 0.04),
+                     TAIL_OFF if abs(sx) > 0.8 else AMBER_OFF)
+            trim.box((sx, s.height - 0.2, z - 0.06), (0.17, 0.03, 0.08), DARK)
+    elif s.rear_window:
+        w0 = (s.sill + 0.55) if s.decks == 1 else s.sill2
+        w1 = top - 0.12
+        if s.name == "coach":
+            w0 = s.sill + 0.35
+        if s.name == "retro":
+            # Two panes with a pillar between, as the old bodies had.
+            _rear_pane(trim, glass, -inner, -0.06, w0, w1, z, holes)
+            _rear_pane(trim, glass, 0.06, inner, w0, w1, z, holes)
+        else:
+            _rear_pane(trim, glass, -inner, inner, w0, w1, z, holes)
+        # The high brake lamp's housing along the window's top (its lit lens is shared).
+        trim.box((0, 2.5, z - 0.012), (0.68, 0.1, 0.02), DARK)
+        if s.decks == 2:
+            # The lower deck's small back window over the engine.
+            _rear_pane(trim, glass, -inner, inner, s.win_top - 0.55, s.win_top - 0.08, z, holes)
+    _panel_with_holes(m, -HW, HW, BOTTOM, top, z, holes)
+    # The engine lid with its vents; the electric bus has a plain panel with a charging flap.
+    lid_top = 1.62 if s.name == "double" else 1.55
+    for y in (0.52, lid_top):
+        trim.box((0, y, z - 0.004), (1.82, 0.02, 0.008), DARK)
+    for sx in (-1, 1):
+        trim.box((sx * 0.91, (0.52 + lid_top) / 2, z - 0.004), (0.02, lid_top - 0.52, 0.008), DARK)
+    if s.name == "electric":
+        m.box((0.55, 1.3, z - 0.008), (0.32, 0.26, 0.012), SHADE)
+        trim.box((0.55, 1.3, z - 0.012), (0.22, 0.16, 0.01), rgb("#2a8a50"))
+        trim.box((0, 1.05, z - 0.01), (1.3, 0.05, 0.01), rgb("#2a9a5a"))
+        sign_text(trim, "E", -0.5, 1.2, z - 0.012, 0.14, facing=-1, colour=CHROME)
+    elif s.name == "retro":
+        _louvres(m, trim, 0, 1.05, 1.2, 0.6, z, 11, SHADE, vertical=True)
+        trim.box((0, 1.45, z - 0.02), (0.5, 0.05, 0.03), CHROME)
+    elif s.name != "school":
+        h = 0.5 if s.name != "coach" else 0.6
+        _louvres(m, trim, 0, 0.84 + h / 2, 1.5, h, z, 7, rgb("#3a3d42"))
+        trim.box((0, 1.42, z - 0.02), (0.36, 0.06, 0.02), CHROME)  # the maker's badge
+    # Engine air intakes on both sides behind the rear arch (not on the electric bus).
+    if s.name not in ("electric", "school"):
+        for sx in (-1, 1):
+            _louvres(m, trim, -5.25, 0.85, 0.8, 0.5, sx * HW, 5, SHADE, facing=0)
+    # The lamp clusters: housings round the lenses, which the lit lamps cover when on.
+    for sx in (-1, 1):
+        x = sx * 1.07
+        trim.box((x, 1.09, z - 0.008), (0.28, 0.6, 0.016), DARK)
+        trim.box((x, 1.09, z - 0.012), (0.3, 0.62, 0.004), CHROME if s.name == "retro" else GREY)
+        trim.box((x, 1.3, z - 0.02), (0.2, 0.12, 0.02), AMBER_OFF)
+        trim.box((x, 1.12, z - 0.02), (0.2, 0.18, 0.02), TAIL_OFF)
+        trim.box((x, 0.88, z - 0.02), (0.2, 0.12, 0.02), LENS_OFF)
+        lamps.box((x, 0.99, z - 0.025), (0.2, 0.07, 0.02), rgb("#7a1010"))
+    # Number plate with its lamp, on the lid's foot.
+    trim.box((0, 0.73, z - 0.014), (0.56, 0.15, 0.02), DARK)
+    trim.box((0, 0.73, z - 0.022), (0.52, 0.12, 0.01), rgb("#f2f2ea"))
+    sign_text(trim, PLATES[s.name], 0, 0.71, z - 0.028, 0.07, facing=-1, max_width=0.46,
+              colour=rgb("#15161a"))
+    trim.box((0, 0.815, z - 0.03), (0.2, 0.025, 0.05), DARK)
+    # Bumper: a wrap-round bar with a rubber top, reflectors at its ends, the exhaust under it.
+    bar = CHROME if s.name == "retro" else rgb("#202226")
+    trim.box((0, BOTTOM + 0.14, z - 0.07), (2 * HW + 0.04, 0.28, 0.14), bar)
+    trim.box((0, BOTTOM + 0.29, z - 0.07), (2 * HW + 0.02, 0.03, 0.15), RUBBER)
+    for sx in (-1, 1):
+        trim.box((sx * (HW + 0.01), BOTTOM + 0.14, z + 0.12), (0.04, 0.28, 0.3), bar)
+        trim.box((sx * 0.98, BOTTOM + 0.15, z - 0.145), (0.18, 0.06, 0.01), rgb("#a01010"))
+    if s.name != "electric":
+        _pipe_z(trim, (0.7, BOTTOM - 0.06, z + 0.1), 0.055, 0.35, rgb("#3a3a3c"))
+        trim.box((0.7, BOTTOM - 0.06, z - 0.075), (0.07, 0.07, 0.01), RUBBER)
+    # Route number at the back, in a framed box on the roof's end.
+    if s.name != "school":
+        text = s.route if len(s.route) <= 3 else s.route[:1]
+        width = 0.9
+        if s.name == "coach":
+            text, width = s.route, 1.7
+        trim.box((0, top + 0.2, z - 0.006), (width + 0.08, 0.34, 0.012), DARK)
+        lamps.box((0, top + 0.2, z - 0.014), (width, 0.28, 0.01), SIGN_BACK)
+        sign_text(lamps, text, 0, top + 0.11, z - 0.022, 0.2, facing=-1, max_width=width - 0.1)
+
+
+def _hatch(trim, x, y, z):
+    """A roof hatch: a frame and a raised smoked lid."""
+    trim.box((x, y + 0.03, z), (0.8, 0.06, 0.8), GREY)
+    trim.box((x, y + 0.08, z + 0.02), (0.66, 0.05, 0.62), rgb("#3c4652"))
+    trim.box((x, y + 0.11, z - 0.3), (0.5, 0.02, 0.03), LIGHT_GREY)
+
+
+def _cooler(trim, y, z, w, d, fans=2):
+    """A roof air-conditioning unit: a box with a lid, its fans' grilles and side louvres."""
+    trim.box((0, y + 0.14, z), (w, 0.28, d), LIGHT_GREY)
+    trim.box((0, y + 0.285, z), (w - 0.1, 0.02, d - 0.1), rgb("#a8abb0"))
+    for k in range(fans):
+        fz = z - d / 4 + k * d / 2 if fans > 1 else z
+        trim.cylinder_y((0, y + 0.3, fz), min(w, d / fans) * 0.32, 0.02, RUBBER, segments=10)
+        trim.box((0, y + 0.312, fz), (min(w, d / fans) * 0.62, 0.01, 0.03), GREY)
+        trim.box((0, y + 0.312, fz), (0.03, 0.01, min(w, d / fans) * 0.62), GREY)
+    for sx in (-1, 1):
+        for i in range(4):
+            trim.box((sx * (w / 2 + 0.005), y + 0.07 + i * 0.05, z), (0.01, 0.02, d - 0.2), GREY)
 
 
 def _roof_extras(m, trim, s):
     top = s.height
     if s.name == "city":
-        trim.box((0, top + 0.14, -3.0), (1.8, 0.28, 2.4), LIGHT_GREY)
-        trim.box((0, top + 0.29, -3.0), (1.5, 0.02, 2.0), GREY)
-        trim.box((0, top + 0.06, 2.5), (0.8, 0.12, 0.8), GREY)
+        _cooler(trim, top, -3.0, 1.8, 2.4)
+        _hatch(trim, 0, top, 1.2)
+        _hatch(trim, 0, top, -5.0)
+        trim.box((0, top + 0.06, 2.8), (0.8, 0.12, 0.8), GREY)
     elif s.name == "coach":
-        for z in (-3.5, 1.5):
-            trim.box((0, top + 0.05, z), (0.9, 0.1, 0.9), GREY)
-        trim.box((0, top + 0.12, -5.0), (1.6, 0.24, 1.2), LIGHT_GREY)
+        _cooler(trim, top, -4.6, 1.6, 1.9)
+        for z in (-1.8, 1.8):
+            _hatch(trim, 0, top, z)
     elif s.name == "electric":
         for z0, z1 in ((-5.2, -2.2), (-1.9, 1.1), (1.4, 3.6)):
             trim.box((0, top + 0.17, (z0 + z1) / 2), (1.9, 0.34, z1 - z0), rgb("#d0d3d6"))
             trim.box((0, top + 0.345, (z0 + z1) / 2), (1.7, 0.01, z1 - z0 - 0.2), rgb("#9aa0a6"))
+            # Seams between the cells' lids and the cooling fins along the sides.
+            for k in range(1, int((z1 - z0) / 0.75)):
+                trim.box((0, top + 0.352, z0 + k * 0.75), (1.72, 0.01, 0.03), GREY)
             for i in range(int((z1 - z0) / 0.5)):
                 trim.box((HW - 0.35, top + 0.17, z0 + 0.25 + i * 0.5), (0.01, 0.2, 0.3), GREY)
                 trim.box((-HW + 0.35, top + 0.17, z0 + 0.25 + i * 0.5), (0.01, 0.2, 0.3), GREY)
-        # A green lit strip along the roof's edge, as electric buses carry.
+        # Orange high-voltage ducts from the packs forward, and the charging rails.
+        for sx in (-0.75, 0.75):
+            trim.box((sx, top + 0.05, -0.5), (0.08, 0.08, 9.2), rgb("#e07818"))
+        for sx in (-0.4, 0.4):
+            trim.box((sx, top + 0.42, 4.6), (0.06, 0.06, 1.2), CHROME)
+            for zz in (4.1, 5.1):
+                trim.box((sx, top + 0.2, zz), (0.05, 0.4, 0.05), GREY)
         trim.box((0, top - 0.05, 4.5), (1.6, 0.1, 1.0), LIGHT_GREY)
     elif s.name == "retro":
         trim.box((0, top + 0.02, 4.4), (0.7, 0.05, 0.5), CHROME)
+        for z in (-4.2, -1.2, 1.8):
+            m.box((0, top + 0.05, z), (0.6, 0.1, 0.5), PAINT)
+            trim.box((0, top + 0.05, z - 0.26), (0.5, 0.07, 0.02), DARK)
     elif s.name == "school":
-        trim.box((0, top + 0.03, 0), (0.7, 0.06, 0.7), GREY)
-        trim.box((0, top + 0.03, -4), (0.7, 0.06, 0.7), GREY)
+        _hatch(trim, 0, top, 0)
+        _hatch(trim, 0, top, -4)
     elif s.name == "double":
-        trim.box((0, top + 0.05, -4.5), (1.2, 0.1, 1.0), GREY)
+        _cooler(trim, top, -4.4, 1.5, 1.6, fans=1)
+        _hatch(trim, 0, top, 0.5)
+        _hatch(trim, 0, top, 3.5)
 
 
 def _side_details(m, trim, lamps, s):

@@ -133,7 +133,7 @@ def level_bus():
         obj("lamps", pos=frame, components=[model("bus_head_lamps", "bus_lamp_lit", shadows=False)]),
         # The headlights' light on the road ahead, by night.
         obj("beam", pos=(0, -0.1, 6.6), rot=(6, 0, 0),
-            components=[{"type": "Light", "kind": "spot", "color": [1, 0.96, 0.86, 1], "intensity": 2.2,
+            components=[{"type": "Light", "kind": "spot", "color": [1, 0.96, 0.86, 1], "intensity": 3.0,
                          "range": 45, "spot_angle": 60, "at_night": True}]),
     ])
     left = obj("left_ind_light", active=False, children=[
