@@ -11,6 +11,7 @@ the rumble strips in front of the other plazas."""
 
 import math
 import random
+import zlib
 
 from . import world as W
 from .geometry import V, Path, from_yaw
@@ -214,24 +215,34 @@ def _sidewalk_spots(step, phase, lateral):
             s += step
 
 
+# The props' models: trunks and crowns of about 3 m and 6.5 m (the conifer 8 m) before the
+# tree's scale; the lamp's lens stands LAMP_REACH out along its arm, LAMP_HEIGHT up.
+TREE_TRUNK = 3.0
+LAMP_REACH, LAMP_HEIGHT = 1.6, 7.0
+
+
 def _tree(name, p, crown_material, rng, conifer=False):
     h = rng.uniform(2.6, 3.4)
-    trunk = obj(f"{name}_trunk", pos=(p.x, h / 2, p.z), scale=(0.35, h, 0.35),
-                components=[mesh("city_trunk", shape="cylinder")])
-    if conifer:
-        crown = obj(f"{name}_crown", pos=(p.x, h + 2.2, p.z), scale=(2.4, 5.5, 2.4),
-                    components=[mesh(crown_material, shape="sphere")])
-    else:
-        crown = obj(f"{name}_crown", pos=(p.x, h + 1.6, p.z), scale=(3.4, 3.6, 3.4),
-                    components=[mesh(crown_material, shape="sphere")])
+    kind = "conifer" if conifer else "broadleaf"
+    k = h / TREE_TRUNK
+    # Turned by its name, not by `rng`, so the places the city draws from it stay as they are.
+    yaw = zlib.crc32(name.encode()) % 360
+    trunk = obj(f"{name}_trunk", pos=(p.x, 0, p.z), rot=(0, yaw, 0), scale=(k, k, k),
+                components=[model(f"tree_{kind}_trunk", "city_trunk")])
+    crown = obj(f"{name}_crown", pos=(p.x, 0, p.z), rot=(0, yaw, 0), scale=(k, k, k),
+                components=[model(f"tree_{kind}_crown", crown_material)])
     return [trunk, crown]
 
 
-def _lamp(name, p, head_material, yaw):
-    post = obj(f"{name}_post", pos=(p.x, 3.5, p.z), scale=(0.18, 7, 0.18),
-               components=[mesh("city_lamp_post", shape="cylinder")])
-    head = obj(f"{name}_head", pos=(p.x, 7.05, p.z), rot=(0, yaw, 0), scale=(0.6, 0.25, 1.4),
-               components=[mesh(head_material, shadows=False)])
+def _lamp(name, p, head_material, toward):
+    """A lamp post at p whose arm reaches towards the point `toward` (the road)."""
+    d = (toward - p).norm()
+    yaw = d.yaw()
+    post = obj(f"{name}_post", pos=(p.x, 0, p.z), rot=(0, yaw, 0),
+               components=[model("street_lamp", "vehicle_trim")])
+    at = p + d * LAMP_REACH
+    head = obj(f"{name}_head", pos=(at.x, LAMP_HEIGHT, at.z), rot=(0, yaw, 0),
+               components=[model("street_lamp_lens", head_material, shadows=False)])
     if head_material == "city_lamp_on":
         # The pool of light on the road under the lamp, by night.
         head["components"].append({"type": "Light", "kind": "point", "color": [1, 0.82, 0.55, 1],
@@ -246,7 +257,7 @@ def m_env():
         trees += _tree(f"t{i}", p, "city_leaves", rng)
     for i, (street, s, sign, p) in enumerate(_sidewalk_spots(45, 15, W.ROAD_HALF + 0.6)):
         f = W.Frame(*street.split("-"))
-        lamps += _lamp(f"l{i}", p, "city_lamp_off", f.yaw)
+        lamps += _lamp(f"l{i}", p, "city_lamp_off", f.at(s, 0))
     for name in sorted(PARK_BLOCKS):
         sw = W.JUNCTIONS[name]
         x0, z0 = sw.x + W.SETBACK + 6, sw.z + W.SETBACK + 6
@@ -269,7 +280,7 @@ def new_env():
                        conifer=i % 3 == 0)
     for i, (street, s, sign, p) in enumerate(_sidewalk_spots(45, 15, W.ROAD_HALF + 0.6)):
         f = W.Frame(*street.split("-"))
-        lamps += _lamp(f"l{i}", p, "city_lamp_on", f.yaw)
+        lamps += _lamp(f"l{i}", p, "city_lamp_on", f.at(s, 0))
     return obj("new_env", active=False, children=[obj("trees", children=trees),
                                                     obj("lamps", children=lamps)])
 
@@ -502,7 +513,7 @@ def parking_m(handmade):
     for i in range(12):
         a = 2 * math.pi * (i + 0.5) / 12
         p = c + V(math.cos(a), math.sin(a)) * (h + 8)
-        kids += _lamp(f"lamp{i}", p, "city_lamp_on", 0)
+        kids += _lamp(f"lamp{i}", p, "city_lamp_on", c)
         kids += _tree(f"tree{i}", c + V(math.cos(a + 0.26), math.sin(a + 0.26)) * (h + 12), "city_leaves", rng)
     return obj("parking_m", children=handmade + kids)
 

@@ -1,8 +1,12 @@
 """Models in place of the primitive stand-ins that the hand-made parts and the level plans
-still hold: passengers, level 1's traffic cars and its stop shelter. Colliders, names and
-places stay as they are; only what is drawn changes."""
+still hold: passengers, level 1's traffic cars, its stop shelter, and the toll plazas' booths,
+canopy and barrier. Colliders, names and places stay as they are; only what is drawn changes
+(the canopy stands on the ground and clears the double-decker, whatever the old roof's height)."""
 
-from .scene import model
+from .scene import model, num
+
+# The canopy model spans booths this far either side of the street; narrower plazas squeeze it.
+CANOPY_HALF = 7.4
 
 PEOPLE = {"people", "city_people"}
 
@@ -58,6 +62,32 @@ def _shelters(o):
                                  "cast_shadows": False}]}]})
 
 
+def _plaza(o):
+    kids = {c["name"]: c for c in o.get("children", [])}
+    booths = [kids.get("booth_left"), kids.get("booth_right")]
+    if not o["name"].startswith("plaza") or not all(b and _meshes(b) for b in booths):
+        return
+    if any(_meshes(b)[0].get("material") != "booth" for b in booths):
+        return
+    for b in booths:
+        b.pop("scale", None)
+        b["components"] = [model("toll_booth", "vehicle_trim")]
+    roof = kids["roof"]
+    roof["position"] = [0, 0, 0]
+    roof.pop("scale", None)
+    squeeze = -booths[0]["position"][0] / CANOPY_HALF
+    if abs(squeeze - 1) > 1e-6:
+        roof["scale"] = [num(squeeze), 1, 1]
+    roof["components"] = [model("toll_canopy", "vehicle_trim")]
+    barrier = kids["barrier"]
+    for c in barrier.get("children", []):
+        if c["name"] == "arm":
+            c["components"] = [model("barrier_arm", "vehicle_trim")]
+    x = barrier["position"][0]
+    o["children"].append({"name": "barrier_post", "position": [x, 0, 0],
+                          "components": [model("barrier_post", "vehicle_trim")]})
+
+
 def dress(objects):
     counts = {"person": 0, "car": 0}
 
@@ -65,6 +95,7 @@ def dress(objects):
         counts["person"] = _person(o, counts["person"])
         counts["car"] = _car(o, counts["car"])
         _shelters(o)
+        _plaza(o)
         for c in o.get("children", []):
             walk(c)
 

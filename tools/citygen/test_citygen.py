@@ -10,7 +10,7 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 from citygen import levels  # noqa: E402
 from citygen import world as W  # noqa: E402
-from citygen.geometry import Arc, Path, PathError, V  # noqa: E402
+from citygen.geometry import Arc, Path, PathError, V, from_yaw  # noqa: E402
 
 HANDMADE = {"markers": [], "city_stop/passenger": [], "city_stop/stooop": []}
 
@@ -130,6 +130,89 @@ class ParkingLevels(unittest.TestCase):
             gap = min(point_polygon_distance(p, levels._bus_rect(line, s))
                       for s in levels._frange(0, line.path.length, 0.5)) - 0.3
             self.assertGreaterEqual(gap, 0.8 - 2e-3)  # positions are written to the millimetre
+
+
+class Props(unittest.TestCase):
+    """The city's props are models standing where their stand-ins stood; what the game moves
+    or looks up keeps its name and place."""
+
+    @classmethod
+    def setUpClass(cls):
+        import json
+        from citygen import city
+        from citygen.dress import dress
+        here = os.path.dirname(os.path.abspath(__file__))
+        root = os.path.dirname(os.path.dirname(here))
+        with open(os.path.join(root, "content", "scenes", "gameplay_road.json")) as f:
+            W.use_crossing_from(json.load(f)["objects"])
+        with open(os.path.join(here, "handmade_level1.json")) as f:
+            handmade = json.load(f)
+        cls.roots = {o["name"]: o for o in dress(city.build(handmade))}
+        cls.lamp_reach = city.LAMP_REACH
+
+    @staticmethod
+    def _walk(o):
+        yield o
+        for c in o.get("children", []):
+            yield from Props._walk(c)
+
+    @staticmethod
+    def _mesh(o):
+        return next((c for c in o.get("components", []) if c.get("type") == "Mesh"), None)
+
+    def test_every_plaza_has_booths_a_canopy_and_its_barrier(self):
+        plazas = [o for o in self.roots["road_toll"]["children"] if o["name"].startswith("plaza")]
+        self.assertEqual(len(plazas), len(W.PLAZAS))
+        for plaza in plazas:
+            with self.subTest(plaza["name"]):
+                kids = {c["name"]: c for c in plaza["children"]}
+                for side in ("booth_left", "booth_right"):
+                    self.assertEqual(self._mesh(kids[side])["model"], "toll_booth")
+                    self.assertNotIn("scale", kids[side])
+                half = kids["booth_right"]["position"][0]
+                self.assertAlmostEqual(-kids["booth_left"]["position"][0], half)
+                roof = kids["roof"]
+                self.assertEqual(self._mesh(roof)["model"], "toll_canopy")
+                # The canopy's columns stand beside the booths, however wide the plaza.
+                self.assertAlmostEqual(roof.get("scale", [1])[0] * 7.4, half, places=2)
+                barrier = kids["barrier"]
+                self.assertEqual([c["type"] for c in barrier["components"]], ["Animator"])
+                arm = next(c for c in barrier["children"] if c["name"] == "arm")
+                self.assertEqual(self._mesh(arm)["model"], "barrier_arm")
+                self.assertEqual(kids["barrier_post"]["position"][0], barrier["position"][0])
+
+    def test_no_stand_in_is_left_for_trees_lamps_and_booths(self):
+        for name in ("m_env", "new_env", "parking_m", "road_toll"):
+            for o in self._walk(self.roots[name]):
+                m = self._mesh(o)
+                if m and (o["name"].endswith(("_trunk", "_crown", "_post", "_head")) or
+                          o["name"].startswith("booth") or o["name"] in ("roof", "arm")):
+                    self.assertEqual(m["shape"], "model", f"{name}: {o['name']}")
+
+    def test_a_lamp_head_hangs_out_along_its_arm_over_the_road(self):
+        for env in ("m_env", "new_env"):
+            lamps = {o["name"]: o for o in next(c for c in self.roots[env]["children"]
+                                                if c["name"] == "lamps")["children"]}
+            posts = [n for n in lamps if n.endswith("_post")]
+            self.assertGreater(len(posts), 50)
+            for n in posts:
+                post, head = lamps[n], lamps[n[:-5] + "_head"]
+                p, h = post["position"], head["position"]
+                yaw = post.get("rotation", [0, 0, 0])[1]
+                self.assertEqual(head.get("rotation", [0, 0, 0])[1], yaw)
+                out = V(h[0] - p[0], h[2] - p[2])
+                self.assertAlmostEqual(out.length(), self.lamp_reach, places=2)
+                self.assertGreater(out.norm().dot(from_yaw(yaw)), 0.999)
+                # Towards the street: the head is nearer the nearest centre line than its post.
+                def gap(x, z):
+                    return min(abs(W.Frame(a, b).right.dot(V(x, z) - W.Frame(a, b).start))
+                               for a, b in W.STREETS
+                               if -1 <= W.Frame(a, b).dir.dot(V(x, z) - W.Frame(a, b).start)
+                               <= W.Frame(a, b).length + 1)
+                self.assertLess(gap(h[0], h[2]), gap(p[0], p[2]))
+            if env == "new_env":
+                self.assertTrue(all(any(c["type"] == "Light" for c in lamps[n[:-5] + "_head"]["components"])
+                                    for n in posts))
 
 
 if __name__ == "__main__":
