@@ -88,9 +88,10 @@ TEST_F(Shadow3D, TheSunlitBusRearIsEvenAndItsShadowStays) {
             quality(q);
             auto img = render(640, 360);
             ASSERT_TRUE(errors.empty()) << errors.front();
-            // The flat middle of the rear, below its rounded top edge.
+            // The flat band of the rear between its rounded top edge and the back window (the
+            // paint is open behind the window's glass), where the specks showed.
             float lo = 255, hi = 0;
-            for (int y = 60; y < 160; ++y)
+            for (int y = 150; y < 168; ++y)
                 for (int x = 265; x < 375; ++x) {
                     float b = brightness(pixel(img, x, y));
                     lo = std::min(lo, b);

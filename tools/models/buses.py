@@ -375,6 +375,11 @@ def _louvres(m, trim, cx, cy, w, h, z, n, colour, vertical=False, facing=-1):
             m.box((cx, y, z - 0.018), (w - 0.04, h / n * 0.45, 0.022), colour)
 
 
+def _grille(trim, cx, cy, w, h, z, n, colour):
+    """A dark grille of n bars standing proud of its recess, facing -z (trim, not paint)."""
+    _louvres(trim, trim, cx, cy, w, h, z, n, colour)
+
+
 def _frame(trim, x0, x1, y0, y1, z, t, c):
     """Four strips round a pane, at depth z (the pane stays clear to see through)."""
     trim.box(((x0 + x1) / 2, y0 - t / 2, z), (x1 - x0 + 2 * t, t, 0.02), c)
@@ -465,7 +470,7 @@ def _rear(m, trim, glass, lamps, s):
         trim.box((0, 1.45, z - 0.02), (0.5, 0.05, 0.03), CHROME)
     elif s.name != "school":
         h = 0.5 if s.name != "coach" else 0.6
-        _louvres(m, trim, 0, 0.84 + h / 2, 1.5, h, z, 7, rgb("#3a3d42"))
+        _grille(trim, 0, 0.84 + h / 2, 1.5, h, z, 7, rgb("#3a3d42"))
         trim.box((0, 1.42, z - 0.02), (0.36, 0.06, 0.02), CHROME)  # the maker's badge
     # Engine air intakes on both sides behind the rear arch (not on the electric bus).
     if s.name not in ("electric", "school"):
