@@ -171,18 +171,23 @@ void App::start() {
     if (started_) return;
     started_ = true;
     runtime_->start();
-    // The other scenes are read while the first one shows: the level's files take longer to
-    // parse than to build, and the first level change should not wait for them.
-    if (scenes_.size() > 1) loader_->preload({scenes_.begin() + 1, scenes_.end()});
 }
 
 void App::frame(double real_dt) {
     if (!started_) start();
+    // The other scenes are read while the first one shows: the level's files take longer to
+    // parse than to build, and the first level change should not wait for them. The reading
+    // starts once the first frame has been shown, so that it takes no core from that frame.
+    if (first_frame_run_ && !preloading_) {
+        preloading_ = true;
+        if (scenes_.size() > 1) loader_->preload({scenes_.begin() + 1, scenes_.end()});
+    }
     // A full-screen ad pauses the game until it closes: one reason of the pause, beside
     // the background and the window's focus (engine/pause.h).
     runtime_->set_pause_reason(PauseReason::full_screen_ad,
                                ad_sdk_->current_full_screen().has_value());
     runtime_->frame(real_dt);
+    first_frame_run_ = true;
 }
 
 void App::environment_changed() {

@@ -71,6 +71,8 @@ class App {
     std::unique_ptr<Registry> registry_;
     std::unique_ptr<Runtime> runtime_;
     bool started_ = false;
+    bool first_frame_run_ = false;
+    bool preloading_ = false;          // the other scenes are being read, or have been
     std::vector<std::string> scenes_;  // the build list
 };
 

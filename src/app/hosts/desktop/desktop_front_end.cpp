@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -50,6 +51,10 @@ constexpr int kDefaultFrameCap = 60;
 
 // How long a screenshot run without a script plays before it draws.
 constexpr double kScreenshotSeconds = 10;
+
+// When the process began, near enough (static initialisation, before main): the trace says
+// how long after it the first frame was on screen.
+const SteadyClock::time_point process_start = SteadyClock::now();
 
 // Opens a web address in the desktop's browser, without a shell between.
 class UrlOpener {
@@ -186,6 +191,16 @@ class DesktopHost final : public Host {
             draw_notice(b, renderer_->font(), rt.notice(), screen);
         });
         window_.swap();
+        if (!first_frame_shown_) {
+            first_frame_shown_ = true;
+            if (rt.trace) {
+                const double ms =
+                    std::chrono::duration<double, std::milli>(SteadyClock::now() - process_start)
+                        .count();
+                rt.trace("first frame on screen " + std::to_string(std::lround(ms)) +
+                         " ms after the start");
+            }
+        }
     }
 
     // The frame cap the game set holds the window back (never under a step: the loop's).
@@ -216,6 +231,7 @@ class DesktopHost final : public Host {
     DesktopInput input_;
     UrlOpener opener_;
     SteadyClock::time_point last_, frame_start_;
+    bool first_frame_shown_ = false;
     DesktopEvents events_;
 };
 
