@@ -286,6 +286,9 @@ class InsideCamera : public Behaviour {
 
 // The showroom camera orbits its target: a horizontal angle about the vertical axis and an
 // elevation, both in degrees, changed by dragging; the menu sets both when the showroom opens.
+// With a `fit_radius` it stands far enough back, at the screen's present shape, that a circle
+// of that radius round the target (the bus turning on its turntable) takes at most
+// `fit_fraction` of the screen's width: a narrow, portrait screen sees it from further away.
 class ShowroomCamera : public Behaviour {
   public:
     static constexpr const char* kTypeName = "ShowroomCamera";
@@ -298,7 +301,12 @@ class ShowroomCamera : public Behaviour {
 
   private:
     GameObject* target_ = nullptr;
+    // The distance the camera keeps, never nearer than `distance_`.
+    float fitted_distance() const;
+
     float distance_ = 14;
+    float fit_radius_ = 0;  // metres; 0: no fitting
+    float fit_fraction_ = 0.7f;
     float min_y_ = -5;
     float max_y_ = 40;
     float drag_speed_ = 0.25f;  // degrees per screen pixel
