@@ -120,6 +120,9 @@ void main() {
     // Sampling is most of a fragment's cost in software: plain materials skip it.
     vec4 tex = u_textured > 0.5 ? texture(u_tex, v_uv) : vec4(1.0);
     vec4 c = v_color * tex;
+#ifdef EMISSION_ALPHA
+    c.a = v_color.a;  // the alpha is the glow's mask
+#endif
 #ifdef SHADOWS
     // Faded out towards the edges of the area the map covers, so its end is not a line.
     vec2 edge = abs(v_shadow.xy * 2.0 - 1.0);
@@ -130,21 +133,27 @@ void main() {
 #ifdef LIGHTS
     vec3 n = normalize(v_normal);
     vec3 lit = vec3(0.0);
-    // A count the compiler knows: the software renderer runs an unrolled loop much faster.
+    // Counts the compiler knows: the software renderer runs an unrolled loop much faster.
+    // Spot lights come first; the point lights after them need no cone.
     for (int i = 0; i < LIGHT_COUNT; ++i) {
         vec3 to = u_light_pos[i].xyz - v_world;
         float d2 = max(dot(to, to), 1e-4);
         float fall = clamp(1.0 - d2 * u_light_pos[i].w, 0.0, 1.0);
         vec3 l = to * inversesqrt(d2);
-        float cone = clamp((dot(-l, u_light_dir[i].xyz) - u_light_dir[i].w) * u_light_color[i].w,
-                           0.0, 1.0);
-        lit += u_light_color[i].rgb * (fall * fall * cone * max(dot(n, l), 0.0));
+        float k = fall * fall * max(dot(n, l), 0.0);
+        if (i < SPOT_COUNT)
+            k *= clamp((dot(-l, u_light_dir[i].xyz) - u_light_dir[i].w) * u_light_color[i].w,
+                       0.0, 1.0);
+        lit += u_light_color[i].rgb * k;
     }
     c.rgb += v_albedo * tex.rgb * lit;
 #endif
     vec3 glow = v_emission;
 #ifdef EMISSION_MAP
     glow *= texture(u_emission_tex, v_uv).rgb;
+#endif
+#ifdef EMISSION_ALPHA
+    glow *= tex.a;
 #endif
     c.rgb += glow;
     float f = clamp((v_depth - u_fog.x) * u_fog.y, 0.0, 1.0);
@@ -190,10 +199,11 @@ out vec4 o_color;
 void main() { o_color = vec4(v_color, 1.0); }
 )";
 
-// Shader variants of the mesh program, by the features they compile in.
-// Variants with lights also carry their number, from the fourth bit up.
-constexpr unsigned kLights = 1, kEmissionMap = 2, kShadows = 4, kLightCountShift = 3;
-constexpr unsigned kVariants = 8 * 9;
+// Shader variants of the mesh program, by the features they compile in. Variants with lights
+// also carry their number from the fifth bit up, and how many of them are spots from the
+// ninth. EMISSION_ALPHA: the glow's mask is the main texture's alpha (one sample, not two).
+constexpr unsigned kLights = 1, kEmissionMap = 2, kShadows = 4, kEmissionAlpha = 8,
+                   kLightCountShift = 4, kSpotCountShift = 8;
 
 // The square the sun's shadow map covers: its half size, and how far ahead of the camera
 // its centre lies (the follow camera is behind the bus, so the bus and the road ahead).
@@ -306,7 +316,6 @@ SceneRenderer::SceneRenderer(TextureCache& textures, std::filesystem::path conte
                              std::function<void(const std::string&)> log_error)
     : textures_(textures), content_dir_(std::move(content_dir)), log_error_(std::move(log_error)) {
     // The plain variant now, so a broken shader shows at once; the others on first use.
-    mesh_shaders_.resize(kVariants);
     mesh_shader(0);
     sky_shader_ = build(kSkyVertex, kSkyFragment, "sky");
     shadow_shader_ = build(kShadowVertex, kShadowFragment, "shadow");
@@ -332,8 +341,10 @@ const Shader& SceneRenderer::mesh_shader(unsigned variant) {
         std::string defines;
         if (variant & kLights)
             defines += "#define LIGHTS\n#define LIGHT_COUNT " +
-                       std::to_string(variant >> kLightCountShift) + "\n";
+                       std::to_string((variant >> kLightCountShift) & 15) +
+                       "\n#define SPOT_COUNT " + std::to_string(variant >> kSpotCountShift) + "\n";
         if (variant & kEmissionMap) defines += "#define EMISSION_MAP\n";
+        if (variant & kEmissionAlpha) defines += "#define EMISSION_ALPHA\n";
         if (variant & kShadows) defines += "#define SHADOWS\n";
         slot =
             std::make_unique<Shader>(build(defines + kMeshVertex, defines + kMeshFragment, "mesh"));
@@ -350,8 +361,6 @@ void SceneRenderer::make_shadow_map(int size) {
     glBindTexture(GL_TEXTURE_2D, shadow_texture_);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
                  GL_UNSIGNED_INT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
@@ -364,10 +373,16 @@ void SceneRenderer::make_shadow_map(int size) {
     glReadBuffer(GL_NONE);
 }
 
-Mat4 SceneRenderer::draw_shadow_map(const Camera& camera, Vec3 sun_dir, int size) {
+Mat4 SceneRenderer::draw_shadow_map(const Camera& camera, Vec3 sun_dir, int size, bool soft) {
     GLint bound = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
     make_shadow_map(size);
+    // Soft: four texels compared and blended, which costs the software renderer about a fifth
+    // of a sunlit frame; hard: one.
+    glBindTexture(GL_TEXTURE_2D, shadow_texture_);
+    const GLint filter = soft ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     // The sun's frame: f along the light, x and y across it.
     Vec3 f = sun_dir;
     Vec3 x = cross(Vec3{0, 1, 0}, f);
@@ -392,6 +407,7 @@ Mat4 SceneRenderer::draw_shadow_map(const Camera& camera, Vec3 sun_dir, int size
         light.at(r, 3) = -dot(rows[r], centre);
     }
     Frustum box(light);
+    shadow_box_ = light;
     instances_.clear();
     std::vector<const Item*> casters;
     for (const Item& it : items_)
@@ -600,7 +616,8 @@ void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, i
     const bool blob_shadows = options.shadows && options.shadow_map <= 0;
     Mat4 shadow_matrix;
     stats_.shadow_casters = 0;
-    if (shadow_map) shadow_matrix = draw_shadow_map(camera, sun_dir, options.shadow_map);
+    if (shadow_map)
+        shadow_matrix = draw_shadow_map(camera, sun_dir, options.shadow_map, options.soft_shadows);
 
     glViewport(0, 0, width, height);
     glDisable(GL_BLEND);
@@ -636,6 +653,10 @@ void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, i
               [](const Lit& a, const Lit& b) { return a.distance < b.distance; });
     const auto max_lights = static_cast<std::size_t>(std::clamp(options.max_lights, 0, 8));
     if (lit.size() > max_lights) lit.resize(max_lights);
+    std::stable_partition(lit.begin(), lit.end(),
+                          [](const Lit& l) { return l.light->light->kind == "spot"; });
+    const auto spots = static_cast<unsigned>(std::count_if(
+        lit.begin(), lit.end(), [](const Lit& l) { return l.light->light->kind == "spot"; }));
     std::vector<Aabb> reaches;
     for (const Lit& l : lit) {
         float r = l.light->light->range;
@@ -651,13 +672,17 @@ void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, i
     auto vast = [](const Aabb& box) {
         return std::max(box.max.x - box.min.x, box.max.z - box.min.z) > kVastMesh;
     };
-    // Whether any light of the frame reaches a box: the rest draw without the lights' loop.
-    auto in_light = [&](const Aabb& box) {
-        for (const Aabb& r : reaches)
+    // Which lights of the frame reach a box (bit i for lit[i]): each batch shades with those
+    // only, and one that none reach draws without the lights' loop.
+    auto lights_reaching = [&](const Aabb& box) {
+        unsigned bits = 0;
+        for (std::size_t i = 0; i < reaches.size(); ++i) {
+            const Aabb& r = reaches[i];
             if (box.min.x <= r.max.x && box.max.x >= r.min.x && box.min.y <= r.max.y &&
                 box.max.y >= r.min.y && box.min.z <= r.max.z && box.max.z >= r.min.z)
-                return true;
-        return false;
+                bits |= 1u << i;
+        }
+        return bits;
     };
 
     struct Key {
@@ -666,10 +691,12 @@ void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, i
         const GpuMesh* mesh;
         GLuint texture;
         GLuint emission_texture;  // 0 for none
+        bool glow_in_alpha;       // the texture's alpha is the glow's mask
         bool unlit;
         float tx, ty;
         auto tie() const {
-            return std::tie(transparent, lit, mesh, texture, emission_texture, unlit, tx, ty);
+            return std::tie(transparent, lit, mesh, texture, emission_texture, glow_in_alpha, unlit,
+                            tx, ty);
         }
         bool operator==(const Key& o) const { return tie() == o.tie(); }
         bool operator<(const Key& o) const { return tie() < o.tie(); }
@@ -684,11 +711,18 @@ void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, i
     for (const Item& it : items_) {
         if (!frustum.intersects(it.bounds)) continue;
         const Material* m = it.material;
+        const bool masked = m && m->emission_texture && glows(*m);
+        // An opaque surface carries its glow's mask in its texture's alpha where the two
+        // images allow it.
+        const GLuint both = masked && !m->transparent
+                                ? textures_.with_glow_mask(m->main_texture(), m->emission_texture)
+                                : 0;
         Key k{m && m->transparent,
-              !(m && m->unlit) && in_light(it.bounds) && !vast(it.bounds),
+              !(m && m->unlit) && lights_reaching(it.bounds) != 0 && !vast(it.bounds),
               it.mesh,
-              textures_.get(m ? m->main_texture() : nullptr),
-              m && m->emission_texture && glows(*m) ? textures_.get(m->emission_texture) : 0,
+              both ? both : textures_.get(m ? m->main_texture() : nullptr),
+              masked && !both ? textures_.get(m->emission_texture) : 0,
+              both != 0,
               m && m->unlit,
               m ? m->tiling.x : 1.0f,
               m ? m->tiling.y : 1.0f};
@@ -703,12 +737,21 @@ void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, i
     struct Batch {
         std::size_t first, count;
         float order;
+        bool shadowed;    // some of it lies in the box the sun's shadow map covers
+        unsigned lights;  // bit i: lit[i] reaches some of it
     };
+    const Frustum receivers(shadow_box_);
     std::vector<Batch> batches;
     for (std::size_t i = 0; i < visible.size();) {
         std::size_t j = i;
-        while (j < visible.size() && visible[j].key == visible[i].key) ++j;
-        batches.push_back({i, j - i, visible[i].depth});
+        bool shadowed = false;
+        unsigned lights = 0;
+        for (; j < visible.size() && visible[j].key == visible[i].key; ++j) {
+            const Aabb& box = visible[j].item->bounds;
+            shadowed = shadowed || (shadow_map && receivers.intersects(box));
+            if (visible[i].key.lit) lights |= lights_reaching(box);
+        }
+        batches.push_back({i, j - i, visible[i].depth, shadowed, lights});
         i = j;
     }
     std::stable_sort(batches.begin(), batches.end(), [&](const Batch& a, const Batch& b) {
@@ -825,14 +868,7 @@ void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, i
             glUniform1f(sh.uniform("u_shadow_texel"),
                         2 * kShadowHalfSize / static_cast<float>(options.shadow_map));
         }
-        if (variant & kLights) {
-            auto n = static_cast<GLsizei>(lit.size());
-            glUniform4fv(sh.uniform("u_light_pos"), n, light_pos);
-            glUniform4fv(sh.uniform("u_light_dir"), n, light_dir);
-            glUniform4fv(sh.uniform("u_light_color"), n, light_color);
-        }
     };
-    const unsigned shadows_variant = shadow_map ? kShadows : 0;
     if (shadow_map) {
         glActiveTexture(GL_TEXTURE2);
         glBindTexture(GL_TEXTURE_2D, shadow_texture_);
@@ -888,9 +924,22 @@ void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, i
             glEnable(GL_POLYGON_OFFSET_FILL);
             glPolygonOffset(kGroundOffset, kGroundOffset);
         }
-        unsigned variant = shadows_variant;
-        if (key.lit && !lit.empty())
-            variant |= kLights | static_cast<unsigned>(lit.size()) << kLightCountShift;
+        // The rest have no shadow to look up.
+        unsigned variant = b.shadowed ? kShadows : 0;
+        // The lights that reach the batch, packed (the spots stay first).
+        float pos[kMaxLights * 4], dir[kMaxLights * 4], color[kMaxLights * 4];
+        unsigned count = 0, spot_count = 0;
+        for (unsigned i = 0; i < lit.size(); ++i) {
+            if (!(b.lights >> i & 1u)) continue;
+            std::copy_n(&light_pos[i * 4], 4, &pos[count * 4]);
+            std::copy_n(&light_dir[i * 4], 4, &dir[count * 4]);
+            std::copy_n(&light_color[i * 4], 4, &color[count * 4]);
+            ++count;
+            if (i < spots) ++spot_count;
+        }
+        if (count > 0)
+            variant |= kLights | count << kLightCountShift | spot_count << kSpotCountShift;
+        if (key.glow_in_alpha) variant |= kEmissionAlpha;
         if (key.emission_texture) {
             variant |= kEmissionMap;
             glActiveTexture(GL_TEXTURE1);
@@ -898,6 +947,11 @@ void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, i
             glActiveTexture(GL_TEXTURE0);
         }
         use(variant);
+        if (count > 0) {
+            glUniform4fv(current->uniform("u_light_pos"), static_cast<GLsizei>(count), pos);
+            glUniform4fv(current->uniform("u_light_dir"), static_cast<GLsizei>(count), dir);
+            glUniform4fv(current->uniform("u_light_color"), static_cast<GLsizei>(count), color);
+        }
         glBindTexture(GL_TEXTURE_2D, key.texture);
         glUniform1f(current->uniform("u_textured"), key.texture != textures_.white() ? 1.0f : 0.0f);
         glUniform2f(current->uniform("u_tiling"), key.tx, key.ty);

@@ -50,6 +50,7 @@ struct SceneStats {
 struct DrawOptions {
     float draw_distance = 1e9f;  // metres; the camera's far clip if that is nearer
     int shadow_map = 1024;       // texels across the sun's shadow map; 0: blob shadows
+    bool soft_shadows = true;    // the map's edges blended between texels, not stepped
     bool shadows = true;         // false: none (a mirror's view)
     int max_lights = 8;          // lamps and headlights at once, nearest the camera first
 };
@@ -126,12 +127,13 @@ class SceneRenderer {
     const Shader& mesh_shader(unsigned variant);
     void make_shadow_map(int size);
     // Draws the sun's shadow map around the camera; the matrix from world space to it.
-    Mat4 draw_shadow_map(const Camera& camera, Vec3 sun_dir, int size);
+    Mat4 draw_shadow_map(const Camera& camera, Vec3 sun_dir, int size, bool soft);
 
-    std::vector<std::unique_ptr<Shader>> mesh_shaders_;  // by variant (see scene_renderer.cpp)
+    std::map<unsigned, std::unique_ptr<Shader>> mesh_shaders_;  // by variant (scene_renderer.cpp)
     Shader sky_shader_, shadow_shader_;
     GLuint shadow_texture_ = 0, shadow_framebuffer_ = 0;
     int shadow_size_ = 0;
+    Mat4 shadow_box_;  // world to the box the sun's shadow map covers (clip space)
     GLuint instance_buffer_ = 0, sky_instance_ = 0, spark_texture_ = 0, blob_texture_ = 0;
     std::unique_ptr<GpuMesh> sky_grid_;
     std::map<std::string, std::unique_ptr<GpuMesh>, std::less<>> primitives_;

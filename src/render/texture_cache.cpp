@@ -1,5 +1,6 @@
 #include "render/texture_cache.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "render/texture_image.h"
@@ -47,6 +48,7 @@ TextureCache::~TextureCache() {
     glDeleteTextures(1, &white_);
     for (auto& [_, e] : textures_) glDeleteTextures(1, &e.id);
     for (auto& [_, t] : targets_) free_target(t);
+    for (auto& [_, m] : masked_) glDeleteTextures(1, &m.id);
 }
 
 GLuint TextureCache::upload(const Texture& t) {
@@ -95,6 +97,33 @@ RenderTarget& TextureCache::target(const Texture* t, int width, int height) {
         log_error_("render target for texture " + t->name() + " is incomplete");
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return rt;
+}
+
+GLuint TextureCache::with_glow_mask(const Texture* main, const Texture* mask) {
+    if (!main || !mask || is_target(main) || is_target(mask)) return 0;
+    auto same = [](const Entry& e, const Texture& t) {
+        return e.file == t.file && e.color == t.color && e.checker == t.checker;
+    };
+    auto key = std::make_pair(main, mask);
+    if (auto it = masked_.find(key); it != masked_.end()) {
+        if (same(it->second.main, *main) && same(it->second.mask, *mask)) return it->second.id;
+        glDeleteTextures(1, &it->second.id);
+        masked_.erase(it);
+    }
+    Masked m{0,
+             {0, main->file, main->color, main->checker},
+             {0, mask->file, mask->color, mask->checker}};
+    std::string error;
+    Bitmap img = make_texture_image(*main, content_dir_, error);
+    Bitmap glow = make_texture_image(*mask, content_dir_, error);
+    if (error.empty() && img.width == glow.width && img.height == glow.height && img.width > 1) {
+        for (std::size_t i = 0; i + 3 < img.rgba.size(); i += 4)
+            img.rgba[i + 3] = std::max({glow.rgba[i], glow.rgba[i + 1], glow.rgba[i + 2]});
+        m.id = make_texture(img, true);
+    }
+    // Remembered when it cannot be made too, so the images are not read every frame.
+    masked_[key] = m;
+    return m.id;
 }
 
 }  // namespace cb::render

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "platform/assets.h"
 #include "render/gl.h"
@@ -32,6 +33,10 @@ class TextureCache {
     // The GL texture to sample for `t`; white for none.
     GLuint get(const Texture* t);
     GLuint white() const { return white_; }
+    // `main` with the brightness of `mask` as its alpha, for a surface that glows where the
+    // mask is bright: one sample where there would be two. 0 when the two images differ in
+    // size, either is missing or a render target.
+    GLuint with_glow_mask(const Texture* main, const Texture* mask);
     // The render target a camera draws into, made (or resized) on demand.
     RenderTarget& target(const Texture* t, int width, int height);
     bool is_target(const Texture* t) const { return targets_.count(t) != 0; }
@@ -44,12 +49,17 @@ class TextureCache {
         int checker = 0;
     };
     GLuint upload(const Texture& t);
+    struct Masked {
+        GLuint id = 0;
+        Entry main, mask;  // what it was made from (their ids unused)
+    };
 
     std::filesystem::path content_dir_;
     std::function<void(const std::string&)> log_error_;
     GLuint white_ = 0;
     std::map<const Texture*, Entry> textures_;
     std::map<const Texture*, RenderTarget> targets_;
+    std::map<std::pair<const Texture*, const Texture*>, Masked> masked_;
 };
 
 }  // namespace cb::render

@@ -115,6 +115,66 @@ TEST_F(Light3D, APointLightLightsAPoolAroundIt) {
     EXPECT_NEAR(brightness(pixel(render(), 160, 90)), far, 3);
 }
 
+// Each mesh shades with the lights that reach it only: two paving slabs far apart (of two
+// shapes, so that they are not one instanced batch), a red lamp over one and a blue lamp over
+// the other, each slab lit by its own lamp's colour.
+TEST_F(Light3D, EachMeshIsLitByTheLampsThatReachIt) {
+    Material& paving = material({0.6f, 0.6f, 0.6f, 1}, false);
+    SkyMaterial sky = sky_with_daylight(0);
+    scene([&](Scene& s) {
+        camera(s, {0, 30, 0}, {90, 0, 0});
+        for (float x : {-14.0f, 14.0f}) {
+            mesh(s, x < 0 ? "box" : "cylinder", &paving, {x, 0, 0}, {10, 0.2f, 10});
+            auto& lamp = s.create_object("street lamp");
+            lamp.transform().set_local_position({x, 3, 0});
+            auto& l = s.add<Light>(lamp);
+            l.range = 7;
+            l.intensity = 2;
+            l.color = x < 0 ? Color{1, 0.1f, 0.1f, 1} : Color{0.1f, 0.1f, 1, 1};
+        }
+    });
+    runtime().render().set_sky(&sky);
+    auto img = render();
+    // 14 m either side of the middle at 5.2 pixels a metre (from 30 m up at 60 degrees).
+    Px left = pixel(img, 160 - 53, 90), right = pixel(img, 160 + 53, 90);
+    EXPECT_GT(left.r, left.b + 30) << left;
+    EXPECT_GT(right.b, right.r + 30) << right;
+}
+
+// A glow mask (lit windows on a facade): an opaque surface carries it in its texture's alpha,
+// a transparent one samples it apart; both must glow in the same places, and only by night.
+TEST_F(Light3D, AGlowMaskLightsTheSamePixelsOpaqueOrNot) {
+    Texture facades, windows;
+    facades.file = "textures/facades.png";
+    windows.file = "textures/facades_night.png";
+    auto draw = [&](bool transparent, float daylight) {
+        Material& m = material({1, 1, 1, 1}, false);
+        m.set_main_texture(&facades);
+        m.emission_texture = &windows;
+        m.emission = {1, 0.8f, 0.5f, 1};
+        m.emission_at_night = true;
+        m.transparent = transparent;
+        SkyMaterial sky = sky_with_daylight(daylight);
+        scene([&](Scene& s) {
+            camera(s, {0, 0, -10}, {});
+            mesh(s, "box", &m, {0, 0, 0}, {16, 9, 0.1f});
+        });
+        runtime().render().set_sky(&sky);
+        return render();
+    };
+    auto opaque = draw(false, 0), apart = draw(true, 0), day = draw(false, 1);
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    int differ = 0, glowing = 0;
+    for (int y = 0; y < opaque.height; ++y)
+        for (int x = 0; x < opaque.width; ++x) {
+            Px a = pixel(opaque, x, y), b = pixel(apart, x, y);
+            if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 6) ++differ;
+            if (brightness(a) > brightness(pixel(day, x, y)) + 40) ++glowing;
+        }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(glowing, opaque.width * opaque.height / 50) << "some windows glow by night";
+}
+
 }  // namespace
 }  // namespace cb::test
 
