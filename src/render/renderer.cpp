@@ -29,6 +29,9 @@ constexpr Quality kQualities[3] = {
 // Frames of a 3D scene skipped (the first ones upload its meshes and textures), then timed,
 // before the quality is chosen.
 constexpr std::size_t kSkippedFrames = 15, kTimedFrames = 30;
+// Metres a rear-view mirror shows at most.
+constexpr float kMirrorDistance = 150;
+
 // What drawing may take of a 60 Hz frame: the rest is the game's.
 constexpr double kDrawBudget = 0.009;
 
@@ -79,8 +82,11 @@ void Renderer::render(Runtime& rt, int width, int height, unsigned target,
                 cam->target_texture, static_cast<int>(std::lround(kTargetWidth * q.scale)),
                 static_cast<int>(std::lround(kTargetHeight * q.scale)));
             glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
+            // A small picture of what is behind: nearer and with fewer lamps than the screen's.
             DrawOptions mirror = options;
             mirror.shadows = false;
+            mirror.draw_distance = std::min(options.draw_distance, kMirrorDistance);
+            mirror.max_lights = std::min(options.max_lights, 2);
             scene_->draw(*cam, settings, t.width, t.height, mirror);
         } else {
             screen_camera = cam;  // the list is by depth: the last one is on top

@@ -94,7 +94,6 @@ void main() {
 const char* kMeshFragment = R"(
 uniform sampler2D u_tex;
 uniform sampler2D u_emission_tex;
-uniform float u_textured;
 uniform vec3 u_fog_color;
 uniform vec2 u_fog;  // start, 1 / (end - start)
 in vec2 v_uv;
@@ -117,8 +116,13 @@ in vec3 v_normal;
 #endif
 out vec4 o_color;
 void main() {
-    // Sampling is most of a fragment's cost in software: plain materials skip it.
-    vec4 tex = u_textured > 0.5 ? texture(u_tex, v_uv) : vec4(1.0);
+    // Sampling is most of a fragment's cost in software: plain materials skip it (compiled
+    // out: a choice at run time would sample anyway).
+#ifdef TEXTURED
+    vec4 tex = texture(u_tex, v_uv);
+#else
+    vec4 tex = vec4(1.0);
+#endif
     vec4 c = v_color * tex;
 #ifdef EMISSION_ALPHA
     c.a = v_color.a;  // the alpha is the glow's mask
@@ -201,9 +205,9 @@ void main() { o_color = vec4(v_color, 1.0); }
 
 // Shader variants of the mesh program, by the features they compile in. Variants with lights
 // also carry their number from the fifth bit up, and how many of them are spots from the
-// ninth. EMISSION_ALPHA: the glow's mask is the main texture's alpha (one sample, not two).
-constexpr unsigned kLights = 1, kEmissionMap = 2, kShadows = 4, kEmissionAlpha = 8,
-                   kLightCountShift = 4, kSpotCountShift = 8;
+// tenth. EMISSION_ALPHA: the glow's mask is the main texture's alpha (one sample, not two).
+constexpr unsigned kLights = 1, kEmissionMap = 2, kShadows = 4, kEmissionAlpha = 8, kTextured = 16,
+                   kLightCountShift = 5, kSpotCountShift = 9;
 
 // The square the sun's shadow map covers: its half size, and how far ahead of the camera
 // its centre lies (the follow camera is behind the bus, so the bus and the road ahead).
@@ -345,6 +349,7 @@ const Shader& SceneRenderer::mesh_shader(unsigned variant) {
                        "\n#define SPOT_COUNT " + std::to_string(variant >> kSpotCountShift) + "\n";
         if (variant & kEmissionMap) defines += "#define EMISSION_MAP\n";
         if (variant & kEmissionAlpha) defines += "#define EMISSION_ALPHA\n";
+        if (variant & kTextured) defines += "#define TEXTURED\n";
         if (variant & kShadows) defines += "#define SHADOWS\n";
         slot =
             std::make_unique<Shader>(build(defines + kMeshVertex, defines + kMeshFragment, "mesh"));
@@ -895,9 +900,8 @@ void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, i
             glDisable(GL_CULL_FACE);
             glEnable(GL_POLYGON_OFFSET_FILL);
             glPolygonOffset(-1.0f, -2.0f);
-            use(0);
+            use(kTextured);
             glBindTexture(GL_TEXTURE_2D, blob_texture_);
-            glUniform1f(current->uniform("u_textured"), 1);
             glUniform2f(current->uniform("u_tiling"), 1, 1);
             glUniform1f(current->uniform("u_unlit"), 1);
             primitives_["plane"]->draw(instance_buffer_, blob_start * sizeof(Instance), blob_count);
@@ -940,6 +944,7 @@ void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, i
         if (count > 0)
             variant |= kLights | count << kLightCountShift | spot_count << kSpotCountShift;
         if (key.glow_in_alpha) variant |= kEmissionAlpha;
+        if (key.texture != textures_.white()) variant |= kTextured;
         if (key.emission_texture) {
             variant |= kEmissionMap;
             glActiveTexture(GL_TEXTURE1);
@@ -953,7 +958,6 @@ void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, i
             glUniform4fv(current->uniform("u_light_color"), static_cast<GLsizei>(count), color);
         }
         glBindTexture(GL_TEXTURE_2D, key.texture);
-        glUniform1f(current->uniform("u_textured"), key.texture != textures_.white() ? 1.0f : 0.0f);
         glUniform2f(current->uniform("u_tiling"), key.tx, key.ty);
         glUniform1f(current->uniform("u_unlit"), key.unlit ? 1.0f : 0.0f);
         key.mesh->draw(instance_buffer_, offset * sizeof(Instance), static_cast<int>(b.count));
@@ -969,9 +973,8 @@ void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, i
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
         glDisable(GL_CULL_FACE);
-        use(0);
+        use(kTextured);
         glBindTexture(GL_TEXTURE_2D, spark_texture_);
-        glUniform1f(current->uniform("u_textured"), 1);
         glUniform2f(current->uniform("u_tiling"), 1, 1);
         glUniform1f(current->uniform("u_unlit"), 1);
         quad_->draw(instance_buffer_, spark_start * sizeof(Instance), spark_count);
