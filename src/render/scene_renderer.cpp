@@ -933,11 +933,12 @@ void SceneRenderer::draw(const Camera& camera, const RenderSettings& settings, i
         // The lights that reach the batch, packed (the spots stay first).
         float pos[kMaxLights * 4], dir[kMaxLights * 4], color[kMaxLights * 4];
         unsigned count = 0, spot_count = 0;
-        for (unsigned i = 0; i < lit.size(); ++i) {
+        for (std::size_t i = 0; i < lit.size(); ++i) {
             if (!(b.lights >> i & 1u)) continue;
-            std::copy_n(&light_pos[i * 4], 4, &pos[count * 4]);
-            std::copy_n(&light_dir[i * 4], 4, &dir[count * 4]);
-            std::copy_n(&light_color[i * 4], 4, &color[count * 4]);
+            const std::size_t to = std::size_t{count} * 4;
+            std::copy_n(&light_pos[i * 4], 4, &pos[to]);
+            std::copy_n(&light_dir[i * 4], 4, &dir[to]);
+            std::copy_n(&light_color[i * 4], 4, &color[to]);
             ++count;
             if (i < spots) ++spot_count;
         }
