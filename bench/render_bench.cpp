@@ -327,13 +327,18 @@ void BM_RenderPlayerFrame(benchmark::State& state) {
         // The first frames make what the level needs on the GPU and choose the quality.
         for (int i = 0; i < 60; ++i) frame();
         std::vector<double> times;
+        double redrawn = 0;
         double cpu_start = cpu_seconds();
         for (auto _ : state) {
             auto t0 = std::chrono::steady_clock::now();
             frame();
             times.push_back(
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+            if constexpr (requires { r.ui_redrawn_pixels(); }) redrawn += r.ui_redrawn_pixels();
         }
+        // The share of the screen's pixels the UI was drawn again in, on average.
+        state.counters["ui_redrawn"] =
+            redrawn / (static_cast<double>(state.iterations()) * kWidth * kHeight);
         state.counters["cpu_ms"] =
             (cpu_seconds() - cpu_start) * 1000 / static_cast<double>(state.iterations());
         std::nth_element(times.begin(), times.begin() + static_cast<long>(times.size() / 2),

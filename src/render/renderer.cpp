@@ -92,6 +92,18 @@ void Renderer::render(Runtime& rt, int width, int height, unsigned target,
             screen_camera = cam;  // the list is by depth: the last one is on top
         }
     }
+    // The UI first, into its cache, so that the pass that scales the scene up lays it over
+    // the scene at once.
+    batch_.clear();
+    canvas_->draw(scenes, {static_cast<float>(width), static_cast<float>(height)}, batch_);
+    if (overlay) overlay(batch_);
+    if (ui_cache_) {
+        ui_->update_cache(batch_, width, height);
+        ui_redrawn_ = ui_->redrawn_pixels();
+    } else {
+        ui_redrawn_ = width * height;
+    }
+
     if (screen_camera && q.scale < 1) {
         int sw = std::max(1, static_cast<int>(std::lround(width * q.scale)));
         int sh = std::max(1, static_cast<int>(std::lround(height * q.scale)));
@@ -99,20 +111,19 @@ void Renderer::render(Runtime& rt, int width, int height, unsigned target,
         scene_->draw(*screen_camera, settings, sw, sh, options);
         glBindFramebuffer(GL_FRAMEBUFFER, target);
         // Half size scales up by a whole two: blocks of four pixels are even there.
-        upscale_->draw(width, height, q.scale != 0.5f);
-    } else if (screen_camera) {
-        glBindFramebuffer(GL_FRAMEBUFFER, target);
-        scene_->draw(*screen_camera, settings, width, height, options);
+        upscale_->draw(width, height, q.scale != 0.5f, ui_cache_ ? ui_->cache_texture() : 0);
     } else {
         glBindFramebuffer(GL_FRAMEBUFFER, target);
-        glViewport(0, 0, width, height);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (screen_camera) {
+            scene_->draw(*screen_camera, settings, width, height, options);
+        } else {
+            glViewport(0, 0, width, height);
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        }
+        if (ui_cache_) ui_->composite(width, height);
     }
-    batch_.clear();
-    canvas_->draw(scenes, {static_cast<float>(width), static_cast<float>(height)}, batch_);
-    if (overlay) overlay(batch_);
-    ui_->draw(batch_, width, height);
+    if (!ui_cache_) ui_->draw(batch_, width, height);
 
     if (choosing && screen_camera && scene_->stats().meshes > 0) {
         glFinish();

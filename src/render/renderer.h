@@ -63,6 +63,10 @@ class Renderer {
     const SceneStats& stats() const { return scene_->stats(); }
     // The quality the last frame was drawn at (graphics_quality::kMedium, kLow or kHigh).
     int quality() const { return quality_; }
+    // Whether the UI is drawn from its cache (the default) or straight over the scene.
+    void set_ui_cache(bool on) { ui_cache_ = on; }
+    // Pixels of the UI drawn again in the last frame (all of them without the cache).
+    int ui_redrawn_pixels() const { return ui_redrawn_; }
 
   private:
     void time_for_quality(Runtime& rt, double seconds);
@@ -77,6 +81,8 @@ class Renderer {
     UiBatch batch_;
     std::unique_ptr<Upscale> upscale_;
     int quality_ = 2;
+    bool ui_cache_ = true;
+    int ui_redrawn_ = 0;
     std::vector<double> timed_;  // frame times while the quality is being chosen
 };
 

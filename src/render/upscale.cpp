@@ -24,6 +24,17 @@ out vec4 o_color;
 void main() { o_color = vec4(texture(u_picture, v_uv).rgb, 1.0); }
 )";
 
+const char* kFragmentWithUi = R"(
+uniform sampler2D u_picture;
+uniform sampler2D u_ui;
+in vec2 v_uv;
+out vec4 o_color;
+void main() {
+    vec4 ui = texelFetch(u_ui, ivec2(gl_FragCoord.xy), 0);
+    o_color = vec4(ui.rgb + texture(u_picture, v_uv).rgb * (1.0 - ui.a), 1.0);
+}
+)";
+
 }  // namespace
 
 Upscale::Upscale() {
@@ -31,6 +42,9 @@ Upscale::Upscale() {
     auto s = Shader::compile(kVertex, kFragment, error);
     if (!s) throw std::runtime_error("upscale shader: " + error);
     shader_ = std::move(*s);
+    s = Shader::compile(kVertex, kFragmentWithUi, error);
+    if (!s) throw std::runtime_error("upscale shader: " + error);
+    with_ui_ = std::move(*s);
     glGenVertexArrays(1, &vao_);
 }
 
@@ -70,13 +84,19 @@ void Upscale::bind(int width, int height) {
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
 }
 
-void Upscale::draw(int width, int height, bool smooth) const {
+void Upscale::draw(int width, int height, bool smooth, GLuint ui) const {
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
-    shader_.use();
-    glUniform1i(shader_.uniform("u_picture"), 0);
+    const Shader& sh = ui ? with_ui_ : shader_;
+    sh.use();
+    glUniform1i(sh.uniform("u_picture"), 0);
+    if (ui) {
+        glUniform1i(sh.uniform("u_ui"), 1);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, ui);
+    }
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, color_);
     const GLint filter = smooth ? GL_LINEAR : GL_NEAREST;

@@ -20,13 +20,14 @@ class Upscale {
     void bind(int width, int height);
     // Draws what was drawn into it over the bound framebuffer of the given size, filtered
     // (`smooth`) or each small pixel as a block, which software renderers do in half the time
-    // and which looks even where the scale is a whole number.
-    void draw(int width, int height, bool smooth) const;
+    // and which looks even where the scale is a whole number. With `ui` (a picture of the
+    // screen's size in premultiplied colour, UiRenderer's cache) laid over it in the same pass.
+    void draw(int width, int height, bool smooth, GLuint ui = 0) const;
 
   private:
     void release();
 
-    Shader shader_;
+    Shader shader_, with_ui_;
     GLuint vao_ = 0, framebuffer_ = 0, color_ = 0, depth_ = 0;
     int width_ = 0, height_ = 0;
 };
