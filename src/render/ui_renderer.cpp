@@ -137,7 +137,7 @@ void UiTiles::update(const UiBatch& batch, int width, int height) {
             const std::uint64_t h = triangle_hash(&v[i], d);
             for (int ty = span[1]; ty <= span[3]; ++ty)
                 for (int tx = span[0]; tx <= span[2]; ++tx) {
-                    auto t = static_cast<std::size_t>(ty * cols_ + tx);
+                    auto t = index(tx, ty);
                     hash_[t] = (hash_[t] ^ h) * 0x9e3779b97f4a7c15ull + 1;
                     used_[t] = 1;
                     if (d.texture) live_[t] = 1;
@@ -164,12 +164,12 @@ void UiTiles::join(const std::vector<std::uint8_t>& marked, std::vector<Box>& ou
     for (int r = 0; r < rows_; ++r) {
         here.clear();
         for (int c = 0; c < cols_;) {
-            if (!marked[static_cast<std::size_t>(r * cols_ + c)]) {
+            if (!marked[index(c, r)]) {
                 ++c;
                 continue;
             }
             int c1 = c;
-            while (c1 < cols_ && marked[static_cast<std::size_t>(r * cols_ + c1)]) ++c1;
+            while (c1 < cols_ && marked[index(c1, r)]) ++c1;
             const int top = std::min((r + 1) * kTile, height_);
             auto it = std::find_if(below.begin(), below.end(),
                                    [&](const Open& o) { return o.c0 == c && o.c1 == c1; });

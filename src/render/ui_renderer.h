@@ -48,6 +48,10 @@ class UiTiles {
 
   private:
     void join(const std::vector<std::uint8_t>& marked, std::vector<Box>& out) const;
+    std::size_t index(int col, int row) const {
+        return static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_) +
+               static_cast<std::size_t>(col);
+    }
 
     int width_ = 0, height_ = 0, cols_ = 0, rows_ = 0;
     std::vector<std::uint64_t> hash_, last_;
