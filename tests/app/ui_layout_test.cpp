@@ -1,7 +1,8 @@
-// The layout of every screen at four window shapes, read from the same report QA reads
-// (`ui-report FILE`): no control lies under a banner on screen, under or over another
-// control or the minimap, or across the screen's edge, and the minimap never shows over a
-// panel. Each run walks a player's way through its screens and writes a report at each.
+// The layout of every screen at five window shapes, read from the same report QA reads
+// (`ui-report FILE`): no control or text lies under a banner on screen, no control under or
+// over another control or the minimap, or across the screen's edge, and the minimap never
+// shows over a panel. Each run walks a player's way through its screens and writes a report at
+// each.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -132,6 +133,13 @@ TEST_P(Layout, NoControlUnderABannerAnotherControlTheMinimapOrTheEdge) {
             for (std::size_t i = 0; i < boxes.size(); ++i) {
                 const Box& a = boxes[i];
                 minimap = minimap || a.kind == "minimap";
+                // A banner is drawn over everything: a text beneath it cannot be read.
+                if (a.kind == "label") {
+                    for (const Box& b : boxes) {
+                        EXPECT_FALSE(b.kind == "banner" && overlap(a, b))
+                            << where << ": " << a.path << " under a banner";
+                    }
+                }
                 if (a.kind != "button") continue;
                 ++buttons;
                 EXPECT_TRUE(a.x >= 0 && a.y >= 0 && a.x + a.w <= s.w && a.y + a.h <= s.h)
@@ -170,7 +178,7 @@ std::string shape_name(const ::testing::TestParamInfo<Size>& p) {
 
 INSTANTIATE_TEST_SUITE_P(Shapes, Layout,
                          ::testing::Values(Size{1024, 768}, Size{1280, 720}, Size{2400, 1080},
-                                           Size{720, 1280}),
+                                           Size{720, 1280}, Size{1080, 2400}),
                          shape_name);
 
 }  // namespace
