@@ -16,14 +16,13 @@ struct Quality {
     float scale;          // of the screen camera's picture
     float draw_distance;  // metres, at most
     int shadow_map;       // texels across the sun's shadow map; 0: blob shadows
-    bool soft_shadows;    // blended between the map's texels
     int max_lights;       // lamps and headlights at once
 };
 // By the stored value: medium, low, high.
 constexpr Quality kQualities[3] = {
-    {0.75f, 400, 1024, false, 4},
-    {0.5f, 250, 0, false, 2},
-    {1.0f, 700, 2048, true, 8},
+    {0.75f, 400, 1024, 4},
+    {0.5f, 250, 0, 2},
+    {1.0f, 700, 2048, 8},
 };
 
 // Frames of a 3D scene skipped (the first ones upload its meshes and textures), then timed,
@@ -72,7 +71,7 @@ void Renderer::render(Runtime& rt, int width, int height, unsigned target,
                    ? graphics_quality::kMedium
                    : stored;
     const Quality& q = kQualities[quality_];
-    DrawOptions options{q.draw_distance, q.shadow_map, q.soft_shadows, true, q.max_lights};
+    DrawOptions options{q.draw_distance, q.shadow_map, true, q.max_lights};
 
     const Camera* screen_camera = nullptr;
     for (const Camera* cam : scene_->cameras()) {

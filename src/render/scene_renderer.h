@@ -50,7 +50,6 @@ struct SceneStats {
 struct DrawOptions {
     float draw_distance = 1e9f;  // metres; the camera's far clip if that is nearer
     int shadow_map = 1024;       // texels across the sun's shadow map; 0: blob shadows
-    bool soft_shadows = true;    // the map's edges blended between texels, not stepped
     bool shadows = true;         // false: none (a mirror's view)
     int max_lights = 8;          // lamps and headlights at once, nearest the camera first
 };
@@ -127,7 +126,7 @@ class SceneRenderer {
     const Shader& mesh_shader(unsigned variant);
     void make_shadow_map(int size);
     // Draws the sun's shadow map around the camera; the matrix from world space to it.
-    Mat4 draw_shadow_map(const Camera& camera, Vec3 sun_dir, int size, bool soft);
+    Mat4 draw_shadow_map(const Camera& camera, Vec3 sun_dir, int size);
 
     std::map<unsigned, std::unique_ptr<Shader>> mesh_shaders_;  // by variant (scene_renderer.cpp)
     Shader sky_shader_, shadow_shader_;
