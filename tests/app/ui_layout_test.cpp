@@ -166,7 +166,13 @@ TEST_P(Layout, NoControlUnderABannerAnotherControlTheMinimapOrTheEdge) {
             // The screens that show both banners show them here too.
             if (screen == "main" || screen == "hud") {
                 int banners = 0;
-                for (const Box& b : boxes) banners += b.kind == "banner";
+                for (const Box& b : boxes) {
+                    banners += b.kind == "banner";
+                    // The adaptive banner at the top spans the screen's whole width.
+                    if (b.kind == "banner" && b.y == 0) {
+                        EXPECT_NEAR(b.w, s.w, 0.5f) << where << ": the top banner's width";
+                    }
+                }
                 EXPECT_EQ(banners, 2) << where;
             }
         }

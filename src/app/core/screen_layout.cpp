@@ -1,6 +1,7 @@
 #include "app/core/screen_layout.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "sdk/sim_ad_sdk.h"
 #include "sdk/sim_consent.h"
@@ -17,6 +18,11 @@ Rect2 centred(Vec2 c, Vec2 size) {
 
 float pixels_per_dp(Vec2 screen) {
     return std::max(std::min(screen.y / 720.0f, screen.x / 960.0f), 0.25f);
+}
+
+int screen_width_dp(Vec2 screen) {
+    // Rounded, not cut: 1024 / (768 / 720) is 959.99..., and a banner one unit short shows.
+    return static_cast<int>(std::lround(screen.x / pixels_per_dp(screen)));
 }
 
 std::vector<Rect2> banner_rects(const SimAdSdk& ads, Vec2 screen) {

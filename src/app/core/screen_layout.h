@@ -18,6 +18,8 @@ class SimConsent;
 // Pixels per density-independent pixel of the simulated phone: the game canvases' unit (1
 // at 720 pixels high, less on a screen narrower than 960 units, as a portrait phone).
 float pixels_per_dp(Vec2 screen);
+// The screen's width in those units, as the ad SDK sizes full-width banners by it.
+int screen_width_dp(Vec2 screen);
 
 // The banners on screen, in the SDK's creation order.
 std::vector<Rect2> banner_rects(const SimAdSdk& ads, Vec2 screen);

@@ -165,7 +165,7 @@ class DesktopHost final : public Host {
             if (!events_.handle(e, rt, *overlay_, input_, window_)) return Next::stop;
         input_.end_frame(in);
         in.screen = screen;
-        loop.environment().ads.screen_width_dp = static_cast<int>(screen.x / pixels_per_dp(screen));
+        loop.environment().ads.screen_width_dp = screen_width_dp(screen);
         // The autopilot plays through the same inputs a player's hands would set.
         if (pilot_) {
             if (pilot_->done()) return Next::stop;
@@ -351,8 +351,7 @@ int run_screenshot(const Options& o, const std::vector<ScriptCommand>* script, s
     ScreenshotHost host(o, out, err, *renderer, current);
     const Vec2 screen_px{static_cast<float>(w), static_cast<float>(h)};
     // Full-width banners are as wide as this screen, as on the desktop.
-    host.environment().ads.screen_width_dp =
-        static_cast<int>(screen_px.x / pixels_per_dp(screen_px));
+    host.environment().ads.screen_width_dp = screen_width_dp(screen_px);
     bool written = false;
     std::string write_error;
     host.at_end = [&](App& app) {

@@ -18,7 +18,7 @@ Headless::Headless(const Options& options, std::ostream& out, std::ostream& err)
     // Full-width banners are as wide as the window, in the canvases' units, as on a phone.
     const Vec2 screen{static_cast<float>(options.window_width),
                       static_cast<float>(options.window_height)};
-    loop_.environment().ads.screen_width_dp = static_cast<int>(screen.x / pixels_per_dp(screen));
+    loop_.environment().ads.screen_width_dp = screen_width_dp(screen);
 }
 
 Headless::~Headless() = default;
