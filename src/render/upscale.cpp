@@ -7,11 +7,14 @@ namespace cb::render {
 
 namespace {
 
-// One triangle that covers the screen, its corners made from the vertex index.
+// Two triangles that cover the screen, corners from the vertex index: the software renderer
+// fills such a pair faster than one triangle reaching past the screen.
 const char* kVertex = R"(
 out vec2 v_uv;
 void main() {
-    vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
+    const vec2 corners[6] = vec2[6](vec2(-1.0, -1.0), vec2(1.0, -1.0), vec2(1.0, 1.0),
+                                    vec2(-1.0, -1.0), vec2(1.0, 1.0), vec2(-1.0, 1.0));
+    vec2 p = corners[gl_VertexID];
     v_uv = p * 0.5 + 0.5;
     gl_Position = vec4(p, 0.0, 1.0);
 }
@@ -103,7 +106,7 @@ void Upscale::draw(int width, int height, bool smooth, GLuint ui) const {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glBindVertexArray(vao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
     glBindVertexArray(0);
 }
 

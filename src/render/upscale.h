@@ -1,7 +1,7 @@
 // The screen camera's picture drawn below the screen's size and scaled up to it: a
 // framebuffer of that size (colour as a texture, depth) and the pass that draws its colour
 // over the whole screen, filtered. Software renderers scale a texture on a full-screen
-// triangle much faster than they blit between framebuffers.
+// quad much faster than they blit between framebuffers.
 #pragma once
 
 #include "render/gl.h"
