@@ -13,7 +13,7 @@ FRONT_DOOR = (4.15, 5.35)
 MIDDLE_DOOR = (-0.55, 0.65)
 EYE = (-0.6, 2.0, 4.55)  # the driver's eye, where the inside camera sits
 DASH_TOP = 1.55
-SPEEDO = (-0.22, DASH_TOP + 0.17, 5.4)  # the dial's centre
+SPEEDO = (-0.22, DASH_TOP + 0.11, 5.4)  # the dial's centre
 DIAL_TILT = 35                           # degrees its face leans back towards the driver
 STEERING = (-0.6, DASH_TOP - 0.03, 4.98)  # the steering wheel's hub
 STEERING_TILT = 55
@@ -253,14 +253,8 @@ def _interior(trim, s, floor, ceiling, z_front_limit, deck=0):
 
 
 def _cockpit(trim, lamps, s):
-    """The driver's place: dashboard, binnacle, seat, driver. The steering wheel, the needle
-    and the gear lamps are objects of their own."""
-    dash_top = DASH_TOP
-    trim.box((0, dash_top - 0.25, 5.68), (2 * HW - 0.1, 0.5, 0.5), DASH)
-    trim.box((0, dash_top + 0.01, 5.85), (2 * HW - 0.1, 0.02, 0.22), rgb("#1c1d20"))
-    # The binnacle in front of the driver, with its dial face (lit, in `lamps`).
-    trim.box((-0.4, dash_top + 0.02, 5.45), (0.9, 0.12, 0.22), DASH)
-    # Driver's seat and driver, turned to the wheel; the head sits behind the eye.
+    """The driver's seat and the driver. The dashboard, the dial, the steering wheel, the
+    needle and the gear lamps are models of their own, shared by every body."""
     trim.box((-0.6, 1.05, 4.3), (0.5, 0.12, 0.5), rgb("#303238"))
     trim.box((-0.6, 1.45, 4.05), (0.5, 0.75, 0.1), rgb("#303238"))
     trim.box((-0.6, 0.72, 4.3), (0.2, 0.55, 0.2), GREY)
@@ -270,8 +264,126 @@ def _cockpit(trim, lamps, s):
     for sx in (-0.8, -0.4):
         trim.box((sx, 1.42, 4.62), (0.09, 0.09, 0.6), rgb("#23406a"))  # arms to the wheel
         trim.box((sx, 1.0, 4.6), (0.14, 0.14, 0.6), rgb("#202226"))  # thighs
-    # The ticket machine and the door buttons' panel.
-    trim.box((0.25, dash_top - 0.15, 5.35), (0.3, 0.3, 0.25), rgb("#3a3d44"))
+
+
+def _prism_x(m, profile, x0, x1, c, top_c=None):
+    """A prism along X from the convex outline `profile` [(z, y), ...], anticlockwise with z
+    to the right and y up; faces whose normal points up take `top_c`."""
+    n = len(profile)
+    for i in range(n):
+        (za, ya), (zb, yb) = profile[i], profile[(i + 1) % n]
+        dz, dy = zb - za, yb - ya
+        ln = math.hypot(dz, dy)
+        nrm = (0, -dz / ln, dy / ln)
+        col = top_c if top_c and nrm[1] > 0.5 else c
+        m.poly([(x1, ya, za), (x1, yb, zb), (x0, yb, zb), (x0, ya, za)], col, normal=nrm)
+    m.poly([(x1, y, z) for z, y in profile[::-1]], c, normal=(1, 0, 0))
+    m.poly([(x0, y, z) for z, y in profile], c, normal=(-1, 0, 0))
+
+
+def _in_dial_plane(local):
+    """A point given in the dial's plane (x right, y up the face, z into the dash) in the bus
+    frame."""
+    a = math.radians(DIAL_TILT)
+    x, y, z = local
+    return (SPEEDO[0] + x, SPEEDO[1] + y * math.cos(a) - z * math.sin(a),
+            SPEEDO[2] + y * math.sin(a) + z * math.cos(a))
+
+
+def _ring(m, r0, r1, z, c, segments=40):
+    """A flat ring in the XY plane at depth z, facing -Z (towards the driver)."""
+    for i in range(segments):
+        a0, a1 = 2 * math.pi * i / segments, 2 * math.pi * (i + 1) / segments
+        m.poly([(r0 * math.cos(a0), r0 * math.sin(a0), z), (r0 * math.cos(a1), r0 * math.sin(a1), z),
+                (r1 * math.cos(a1), r1 * math.sin(a1), z), (r1 * math.cos(a0), r1 * math.sin(a0), z)],
+               c, normal=(0, 0, -1))
+
+
+def _disc(m, r, z, c, segments=40):
+    m.poly([(r * math.cos(-2 * math.pi * i / segments), r * math.sin(-2 * math.pi * i / segments), z)
+            for i in range(segments)], c, normal=(0, 0, -1))
+
+
+def _to_dial(mesh):
+    """Places a mesh built in the dial's plane into the bus frame."""
+    return rotate_x(mesh, DIAL_TILT).transformed(
+        lambda p: (p[0] + SPEEDO[0], p[1] + SPEEDO[1], p[2] + SPEEDO[2]), lambda n: n)
+
+
+DIAL_R = 0.095
+GEAR_X = (-0.54, -0.47, -0.40)   # the gear lamps D, N, R, left of the dial
+PANEL = rgb("#4a4f57")
+
+
+def dashboard():
+    """The dashboard across the cab: a sloping top under the windscreen, the instrument
+    panel leaning back towards the driver with the dial's bezel and the gear display's
+    frame, a hood over it, the ticket machine right of the driver. Mid greys, so that its
+    shape reads in the cab's shade."""
+    m = Mesh()
+    x0, x1 = -HW + 0.05, HW - 0.05
+    _prism_x(m, [(5.43, 1.05), (5.95, 1.05), (5.95, 1.5), (5.62, 1.56), (5.43, 1.52)], x0, x1,
+             rgb("#555a62"), top_c=rgb("#363a40"))
+    # The instrument panel: a slab in the dial's plane from left of the wheel to the dial.
+    panel = Mesh()
+    panel.box((-0.12, -0.005, 0.03), (0.5, 0.25, 0.04), PANEL)
+    # Its hood: a lip over the top, shading the dial.
+    panel.box((-0.12, 0.13, -0.012), (0.52, 0.02, 0.085), rgb("#33363c"))
+    # The dial's bezel: a bright ring proud of the panel, and a dark well inside it.
+    _ring(panel, DIAL_R, DIAL_R + 0.016, 0.004, rgb("#c8ccd2"))
+    _ring(panel, DIAL_R + 0.016, DIAL_R + 0.024, 0.008, rgb("#70757d"))
+    # The gear display's dark frame.
+    gx0, gx1 = GEAR_X[0] - SPEEDO[0] - 0.04, GEAR_X[-1] - SPEEDO[0] + 0.04
+    panel.box(((gx0 + gx1) / 2, 0, 0.006), (gx1 - gx0, 0.09, 0.008), rgb("#23262b"))
+    m.extend(_to_dial(panel))
+    # Binnacle under the panel, from the dashboard's top to the panel's foot.
+    m.box((-0.34, 1.55, 5.5), (0.5, 0.1, 0.2), rgb("#4e535b"))
+    # The ticket machine and the door buttons' panel, right of the driver.
+    m.box((0.25, DASH_TOP - 0.15, 5.35), (0.3, 0.3, 0.25), rgb("#5c6068"))
+    m.box((0.25, DASH_TOP + 0.005, 5.35), (0.22, 0.012, 0.16), rgb("#2a3a4a"))
+    for i, c in enumerate(("#3fb24a", "#d03a2a", "#e8c020")):
+        m.box((0.6 + 0.07 * i, DASH_TOP + 0.015, 5.52), (0.045, 0.02, 0.045), rgb(c))
+    return m
+
+
+def dial():
+    """The speedometer's face (0 to the dial's top over 240 degrees, ticks in white) and the
+    gear display's unlit letters; drawn unlit, so they read by day and night alike."""
+    face = Mesh()
+    _disc(face, DIAL_R, 0.0, rgb("#16191d"))
+    for i in range(25):
+        a = math.radians(210 - 10 * i)  # from lower left clockwise to lower right
+        major = i % 4 == 0
+        r1 = DIAL_R - 0.006
+        r0 = r1 - (0.022 if major else 0.011)
+        w = 0.006 if major else 0.003
+        ca, sa = math.cos(a), math.sin(a)
+        px, py = -sa * w / 2, ca * w / 2
+        face.poly([(r1 * ca - px, r1 * sa - py, -0.001), (r1 * ca + px, r1 * sa + py, -0.001),
+                   (r0 * ca + px, r0 * sa + py, -0.001), (r0 * ca - px, r0 * sa - py, -0.001)][::-1],
+                  rgb("#f0f0e8") if major else rgb("#a8aab0"), normal=(0, 0, -1))
+    # The red zone at the top of the scale.
+    for i in range(4):
+        a0, a1 = math.radians(-30 + 10 * i), math.radians(-20 + 10 * i)
+        r0, r1 = DIAL_R - 0.01, DIAL_R - 0.004
+        face.poly([(r0 * math.cos(a0), r0 * math.sin(a0), -0.0015),
+                   (r0 * math.cos(a1), r0 * math.sin(a1), -0.0015),
+                   (r1 * math.cos(a1), r1 * math.sin(a1), -0.0015),
+                   (r1 * math.cos(a0), r1 * math.sin(a0), -0.0015)], rgb("#c02818"), normal=(0, 0, -1))
+    # Unlit gear letters: the lit one is drawn over them by its own lamp.
+    for k, g in enumerate("DNR"):
+        face.extend(_letter(g, rgb("#50545a"), 0.055), offset=(GEAR_X[k] - SPEEDO[0], 0, 0.0))
+    return _to_dial(face)
+
+
+def _letter(letter, colour, height, z=-0.001):
+    m = Mesh()
+    px = height / 5
+    for i, b in enumerate(GLYPHS[letter]):
+        if b == "1":
+            col, row = i % 3, i // 3
+            m.box(((col - 1) * px, (2 - row) * px, z), (px * 0.92, px * 0.92, 0.002), colour)
+    return m
 
 
 def _front(m, trim, glass, lamps, s):
@@ -339,8 +451,8 @@ def _front(m, trim, glass, lamps, s):
     for sx in (-1, 1):
         trim.box((sx * (HW + 0.12), 2.25, FRONT - 0.05), (0.26, 0.04, 0.04), DARK)
         trim.box((sx * (HW + 0.26), 1.95, FRONT + 0.02), (0.06, 0.6, 0.04), DARK)
-        trim.box((sx * (HW + 0.26), 1.82, FRONT + 0.1), (0.22, 0.42, 0.06), DARK)
-        trim.box((sx * (HW + 0.26), 1.82, FRONT + 0.065), (0.18, 0.36, 0.01), rgb("#8a9aaa"))
+        trim.box((sx * (HW + 0.26), 1.82, FRONT + 0.1), (0.22, 0.42, 0.06), rgb("#2c2f34"))
+        trim.box((sx * (HW + 0.26), 1.82, FRONT + 0.065), (0.18, 0.36, 0.01), rgb("#a8b8c8"))
 
 
 PLATES = {"city": "CB 042", "coach": "CB 108", "school": "CB 215", "electric": "CB 311",
@@ -647,16 +759,6 @@ def body_parts(s):
         _interior(trim, s, s.floor, s.win_top - 0.02, 5.9)
         _interior(trim, s, s.win_top + 0.12, s.win_top2 + 0.1, 5.9, deck=1)
     _cockpit(trim, lamps, s)
-    # The speedometer's face over the binnacle and the gear panel's frame: lit, so the
-    # inside view reads them at night.
-    face = Mesh()
-    face.cylinder_x((0, 0, 0), 0.11, 0.01, rgb("#1a1c20"), segments=16, cap_color=rgb("#e8e8e0"))
-    for i in range(9):
-        a = math.radians(-120 + 30 * i)
-        face.box((0.006, 0.085 * math.cos(a), 0.085 * math.sin(a)), (0.004, 0.012, 0.012), rgb("#101010"))
-    face = face.transformed(lambda p: (p[2], p[1], -p[0]), lambda n: (n[2], n[1], -n[0]))
-    face = rotate_x(face, DIAL_TILT)
-    lamps.extend(face, offset=SPEEDO_AT(s))
     return body, trim, glass, lamps
 
 
@@ -665,8 +767,8 @@ def SPEEDO_AT(s=None):
 
 
 def gear_at(k):
-    """Where the gear lamps D, N, R (k = 0, 1, 2) sit, right of the dial."""
-    return (0.0 + 0.085 * k, DASH_TOP + 0.12, 5.36)
+    """Where the gear lamps D, N, R (k = 0, 1, 2) sit, left of the dial."""
+    return _in_dial_plane((GEAR_X[k] - SPEEDO[0], 0, -0.004))
 
 
 # ---- shared parts
@@ -714,13 +816,13 @@ def door_leaf():
 def steering_wheel():
     """Rim, spokes and hub in the wheel's plane (XY), column along -Z: turned about Z."""
     m = Mesh()
-    n, r = 16, 0.23
+    n, r = 32, 0.23
     for i in range(n):
         a0, a1 = 2 * math.pi * i / n, 2 * math.pi * (i + 1) / n
         p = [(r * math.cos(a0), r * math.sin(a0)), (r * math.cos(a1), r * math.sin(a1))]
         q = [((r - 0.035) * math.cos(a0), (r - 0.035) * math.sin(a0)),
              ((r - 0.035) * math.cos(a1), (r - 0.035) * math.sin(a1))]
-        c = rgb("#18191b")
+        c = rgb("#2c2e33")
         for z, nz in ((0.018, 1), (-0.018, -1)):
             m.poly([(q[0][0], q[0][1], z), (p[0][0], p[0][1], z), (p[1][0], p[1][1], z),
                     (q[1][0], q[1][1], z)], c, normal=(0, 0, nz))
@@ -730,9 +832,9 @@ def steering_wheel():
     for a in (math.radians(-90), math.radians(10), math.radians(170)):
         cx, cy = 0.11 * math.cos(a), 0.11 * math.sin(a)
         m.box((cx, cy, 0.0), (0.05 + 0.14 * abs(math.cos(a)), 0.05 + 0.14 * abs(math.sin(a)), 0.02),
-              rgb("#2a2b2e"))
-    m.box((0, 0, 0.01), (0.1, 0.1, 0.05), rgb("#2a2b2e"))
-    m.box((0, 0, 0.15), (0.05, 0.05, 0.28), rgb("#2a2b2e"))
+              rgb("#545961"))
+    m.box((0, 0, 0.01), (0.1, 0.1, 0.05), rgb("#545961"))
+    m.box((0, 0, 0.15), (0.05, 0.05, 0.28), rgb("#545961"))
     m.box((0, 0.205, -0.02), (0.04, 0.03, 0.01), rgb("#c02020"))  # the top mark shows the turn
     return m
 
@@ -740,22 +842,17 @@ def steering_wheel():
 def needle():
     """The speedometer's needle: from its pivot up, in the dial's plane (XY), turned about Z."""
     m = Mesh()
-    m.box((0, 0.035, 0), (0.008, 0.08, 0.004), rgb("#ff3010"))
+    m.box((0, 0.035, 0), (0.007, 0.08, 0.004), rgb("#ff3a10"))
     m.box((0, 0, 0), (0.02, 0.02, 0.006), rgb("#202020"))
     return m
 
 
 def gear_lamp(letter):
-    """The lit letter of a gear on a dark plate, facing the driver (-Z)."""
-    colour = {"D": rgb("#30e060"), "N": rgb("#f0f0f0"), "R": rgb("#ff4030")}[letter]
+    """The lit letter of a gear on a plate of its colour, facing the driver (-Z)."""
+    colour = {"D": rgb("#40ff70"), "N": rgb("#ffffff"), "R": rgb("#ff5040")}[letter]
     m = Mesh()
-    m.box((0, 0, 0), (0.085, 0.085, 0.004), rgb("#202226"))
-    px = 0.065 / 5
-    bits = GLYPHS[letter]
-    for i, b in enumerate(bits):
-        if b == "1":
-            col, row = i % 3, i // 3
-            m.box(((col - 1) * px, (2 - row) * px, -0.004), (px * 0.9, px * 0.9, 0.004), colour)
+    m.box((0, 0, 0), (0.062, 0.08, 0.002), tuple(0.22 * c for c in colour[:3]) + (1,))
+    m.extend(_letter(letter, colour, 0.055, z=-0.002))
     return m
 
 
@@ -788,6 +885,8 @@ def all_models():
     out["bus_door_leaf"] = door_leaf()
     out["bus_steering_wheel"] = steering_wheel()
     out["bus_needle"] = needle()
+    out["bus_dashboard"] = dashboard()
+    out["bus_dial"] = dial()
     for g in ("D", "N", "R"):
         out[f"bus_gear_{g}"] = gear_lamp(g)
     out.update(lamp_states())

@@ -83,14 +83,19 @@ def _rotated(p, tilt):
 def _cockpit():
     off = _rotated((0, 0, -0.012), B.DIAL_TILT)
     needle_at = tuple(B.SPEEDO[i] + off[i] for i in range(3))
-    kids = [obj("steering_wheel", pos=B.STEERING, rot=(B.STEERING_TILT, 0, 0),
-                components=[model("bus_steering_wheel", "bus_trim", shadows=False)]),
+    kids = [_dashboard(), obj("dial", components=[model("bus_dial", "bus_lamp", shadows=False)]),
+            obj("steering_wheel", pos=B.STEERING, rot=(B.STEERING_TILT, 0, 0),
+                components=[model("bus_steering_wheel", "bus_cockpit", shadows=False)]),
             obj("needle", pos=needle_at, rot=(B.DIAL_TILT, 0, 0),
                 components=[model("bus_needle", "bus_lamp", shadows=False)])]
     for k, g in enumerate("DNR"):
         kids.append(obj(f"gear_{g}", pos=B.gear_at(k), rot=(B.DIAL_TILT, 0, 0), active=(k == 0),
                         components=[model(f"bus_gear_{g}", "bus_lamp", shadows=False)]))
     return obj("cockpit", children=kids)
+
+
+def _dashboard():
+    return obj("dashboard", components=[model("bus_dashboard", "bus_cockpit", shadows=False)])
 
 
 def _body_list(root):
@@ -147,6 +152,7 @@ def showroom_bus():
     root = "showroom/turntable/bus"
     kids = [obj("bodies", children=[_body(s, i == 0, True) for i, s in enumerate(B.SPECS)]),
             *_wheels(),
+            _dashboard(),
             obj("head_lamps", components=[model("bus_head_lamps", "bus_lamp_lit", shadows=False)])]
     return obj("bus", pos=(0, 0.2, 0), components=[_body_list(root)], children=kids)
 
