@@ -91,8 +91,8 @@ void Renderer::render(Runtime& rt, int width, int height, unsigned target,
             screen_camera = cam;  // the list is by depth: the last one is on top
         }
     }
-    // The UI first, into its cache, so that the pass that scales the scene up lays it over
-    // the scene at once.
+    // The UI first, into its cache, so that the pass that scales the scene up can lay it
+    // over the scene at once.
     batch_.clear();
     canvas_->draw(scenes, {static_cast<float>(width), static_cast<float>(height)}, batch_);
     if (overlay) overlay(batch_);
@@ -109,8 +109,13 @@ void Renderer::render(Runtime& rt, int width, int height, unsigned target,
         upscale_->bind(sw, sh);
         scene_->draw(*screen_camera, settings, sw, sh, options);
         glBindFramebuffer(GL_FRAMEBUFFER, target);
-        // Half size scales up by a whole two: blocks of four pixels are even there.
-        upscale_->draw(width, height, q.scale != 0.5f, ui_cache_ ? ui_->cache_texture() : 0);
+        // Half size scales up by a whole two: blocks of four pixels are even there, and the
+        // pass lays the UI over at once. Filtered, llvmpipe scales a plain picture on a fast
+        // path that the UI's lookup would leave, so the UI goes over on its own, where it is.
+        const bool smooth = q.scale != 0.5f;
+        const bool ui_in_pass = ui_cache_ && !smooth;
+        upscale_->draw(width, height, smooth, ui_in_pass ? ui_->cache_texture() : 0);
+        if (ui_cache_ && !ui_in_pass) ui_->composite(width, height);
     } else {
         glBindFramebuffer(GL_FRAMEBUFFER, target);
         if (screen_camera) {
