@@ -13,7 +13,7 @@ FRONT_DOOR = (4.15, 5.35)
 MIDDLE_DOOR = (-0.55, 0.65)
 EYE = (-0.6, 2.0, 4.55)  # the driver's eye, where the inside camera sits
 DASH_TOP = 1.55
-SPEEDO = (-0.22, DASH_TOP + 0.11, 5.4)  # the dial's centre
+SPEEDO = (-0.42, DASH_TOP + 0.09, 5.4)  # the dial's centre
 DIAL_TILT = 35                           # degrees its face leans back towards the driver
 STEERING = (-0.6, DASH_TOP - 0.03, 4.98)  # the steering wheel's hub
 STEERING_TILT = 55
@@ -311,7 +311,7 @@ def _to_dial(mesh):
 
 
 DIAL_R = 0.095
-GEAR_X = (-0.54, -0.47, -0.40)   # the gear lamps D, N, R, left of the dial
+GEAR_X = (-0.74, -0.67, -0.60)   # the gear lamps D, N, R, left of the dial
 PANEL = rgb("#4a4f57")
 
 
@@ -337,7 +337,7 @@ def dashboard():
     panel.box(((gx0 + gx1) / 2, 0, 0.006), (gx1 - gx0, 0.09, 0.008), rgb("#23262b"))
     m.extend(_to_dial(panel))
     # Binnacle under the panel, from the dashboard's top to the panel's foot.
-    m.box((-0.34, 1.55, 5.5), (0.5, 0.1, 0.2), rgb("#4e535b"))
+    m.box((SPEEDO[0] - 0.12, 1.55, 5.5), (0.5, 0.1, 0.2), rgb("#4e535b"))
     # The ticket machine and the door buttons' panel, right of the driver.
     m.box((0.25, DASH_TOP - 0.15, 5.35), (0.3, 0.3, 0.25), rgb("#5c6068"))
     m.box((0.25, DASH_TOP + 0.005, 5.35), (0.22, 0.012, 0.16), rgb("#2a3a4a"))
