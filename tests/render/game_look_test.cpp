@@ -1,6 +1,7 @@
 // What can break silently in the shipped game's look, checked on its own levels by the
 // pixels drawn: brake lamps, indicators, headlights by night and not by day, the bus's
-// shadow, and no two-colour tiling left in any texture the 3D scenes wear.
+// shadow, the cockpit's gear display, and no two-colour tiling left in any texture the 3D
+// scenes wear.
 #ifdef CITYBUS_HAVE_DESKTOP
 
 #include <set>
@@ -184,6 +185,55 @@ TEST_F(GameLook, TheBusCastsAShadowUnderTheSun) {
                                    [](Px with, Px without) { return brighter(with, without, 15); });
         EXPECT_GT(shadow, 300);
     }
+}
+
+// A pixel counted from the image's top row (read_pixels gives them bottom up).
+Px from_top(const render::Bitmap& img, int x, int y) {
+    return pixel(img, x, img.height - 1 - y);
+}
+
+// Pixels in the rectangle [x0, x1) x [y0, y1) of `img`, rows from the top, that `pred`
+// picks out.
+int count_in(const render::Bitmap& img, int x0, int y0, int x1, int y1,
+             const std::function<bool(Px)>& pred) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (pred(from_top(img, x, y))) ++n;
+    return n;
+}
+
+// From the driver's seat, at the low quality and by night: the gear display lights the
+// gear the bus is in, and the dashboard reads as more than a black slab.
+TEST_F(GameLook, TheCockpitLightsTheGearAndReadsByNight) {
+    auto shots = play(
+        "pk 2", graphics_quality::kLow,
+        [&](App& app) {
+            shot(1);
+            app.runtime().input_state().keys_pressed_this_frame["q"] = true;
+            shot(1);
+            app.runtime().input_state().keys_pressed_this_frame.clear();
+            shot(1);
+        },
+        "gear D\npress gameplay.switchcamera\nframes 2\n");
+    ASSERT_EQ(shots.size(), 3u);
+    // The gear display sits left of the dial, above the HUD's speedometer.
+    auto green = [](Px p) { return p.g > 170 && p.g > p.r + 80 && p.g > p.b + 60; };
+    auto white = [](Px p) { return p.r > 170 && p.g > 170 && p.b > 170; };
+    const int x0 = kW * 41 / 100, x1 = kW * 52 / 100, y0 = kH * 60 / 100, y1 = kH * 72 / 100;
+    EXPECT_GT(count_in(shots[0], x0, y0, x1, y1, green), 15) << "D lit in drive";
+    EXPECT_LT(count_in(shots[2], x0, y0, x1, y1, green), 3) << "D dark in neutral";
+    EXPECT_GT(count_in(shots[2], x0, y0, x1, y1, white),
+              count_in(shots[0], x0, y0, x1, y1, white) + 15)
+        << "N lit in neutral";
+    // The dashboard right of the instruments, left of the HUD's gear lever.
+    int sum = 0, n = 0;
+    for (int y = kH * 64 / 100; y < kH * 72 / 100; ++y)
+        for (int x = kW * 64 / 100; x < kW * 76 / 100; ++x, ++n) {
+            Px p = from_top(shots[0], x, y);
+            sum += p.r + p.g + p.b;
+        }
+    EXPECT_GT(sum / (3 * n), 32) << "the dashboard's mean brightness";
 }
 
 // The most frequent two colours of an image and how much of it they cover.
