@@ -264,6 +264,12 @@ def _cockpit(trim, lamps, s):
     for sx in (-0.8, -0.4):
         trim.box((sx, 1.42, 4.62), (0.09, 0.09, 0.6), rgb("#23406a"))  # arms to the wheel
         trim.box((sx, 1.0, 4.6), (0.14, 0.14, 0.6), rgb("#202226"))  # thighs
+    # The windscreen's pillars and header rail seen from inside, framing the driver's view.
+    top = s.win_top
+    for sx in (-1, 1):
+        trim.box((sx * (HW - 0.08), (s.ws_bottom + top) / 2, FRONT - 0.05),
+                 (0.08, top - s.ws_bottom, 0.06), rgb("#50545b"))
+    trim.box((0, top + 0.04, FRONT - 0.07), (2 * HW - 0.1, 0.1, 0.1), rgb("#3a3d43"))
 
 
 def _prism_x(m, profile, x0, x1, c, top_c=None):
