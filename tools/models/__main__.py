@@ -9,9 +9,11 @@ and barrier, the railway crossing's signs.
 
 A bus is several models so that each part has the material it needs: `body` wears the paint
 (`mat1`; white vertices take the paint's colour, dark ones stay dark), `trim` the neutral
-parts (bumpers, seats, driver, mirrors, cockpit), `glass` the windows, `lamps` the lit lenses
-and the destination sign. Wheels, doors, brake, indicator and reversing lamps, the steering
-wheel and the speedometer needle are objects of their own, moved or shown by the game.
+parts (bumpers, seats, driver, mirrors, the windscreen's inside frame), `glass` the windows,
+`lamps` the lit lenses and the destination sign. Wheels, doors, brake, indicator and reversing
+lamps, the steering wheel, the speedometer needle and the gear lamps are objects of their own,
+moved or shown by the game; the dashboard (faintly glowing, so the cab reads in its own shade)
+and the dial's unlit face are shared by all six bodies.
 
 Bus frame: origin on the road under the middle of the body, X right, Y up, Z forward; the
 body runs from z = -6 to 6, the axles stand at z = 3 and -3, wheel centres 1.05 m out and

@@ -849,7 +849,7 @@ def needle():
     """The speedometer's needle: from its pivot up, in the dial's plane (XY), turned about Z."""
     m = Mesh()
     m.box((0, 0.035, 0), (0.007, 0.08, 0.004), rgb("#ff3a10"))
-    m.box((0, 0, 0), (0.02, 0.02, 0.006), rgb("#202020"))
+    _disc(m, 0.011, -0.003, rgb("#9aa0a8"), segments=16)  # the hub's cap over the pivot
     return m
 
 
