@@ -12,7 +12,6 @@
 #ifdef CITYBUS_HAVE_DESKTOP
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -31,6 +30,7 @@
 #include "app/hosts/desktop/desktop_window.h"
 #include "audio/sound_output.h"
 #include "citybus_paths.h"
+#include "process_usage.h"
 #include "render/gl.h"
 #include "render/offscreen_target.h"
 #include "render/renderer.h"
@@ -62,12 +62,7 @@ Window& window() {
     return w;
 }
 
-double cpu_seconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-}
+using cb::bench::cpu_seconds;
 
 // The desktop host's clock and pump without a window's events: one frame of 1/60 s.
 class StartHost final : public cb::Host {

@@ -16,7 +16,6 @@
 #ifdef CITYBUS_HAVE_DESKTOP
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +25,7 @@
 
 #include "../tests/engine/fixture.h"
 #include "../tests/engine/temp_dir.h"
+#include "process_usage.h"
 // The older layout of the app's folder, so that this file also builds on an earlier tree and
 // the two can be measured side by side.
 #if __has_include("app/core/app.h")
@@ -76,20 +76,8 @@ Gl& gl() {
     return g;
 }
 
-// CPU seconds the whole process (llvmpipe's threads included) has used so far: unlike the
-// wall clock it hardly changes when other work shares the cores.
-double cpu_seconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-}
-
-double peak_mb() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_maxrss) / 1024.0;
-}
+using cb::bench::cpu_seconds;
+using cb::bench::peak_mb;
 
 // The assets of the bench scenes; they outlive every scene.
 struct Palette {

@@ -6,6 +6,10 @@
 
 namespace cb::render {
 
+// An empty RGBA8 texture to draw into and sample from (mirror views, the scaled scene, the
+// cached UI), clamped at its edges; `filter` is GL_LINEAR or GL_NEAREST. Left bound.
+GLuint make_color_texture(int width, int height, GLint filter);
+
 class OffscreenTarget {
   public:
     OffscreenTarget(int width, int height);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "render/offscreen_target.h"
 #include "render/texture_image.h"
 
 namespace cb::render {
@@ -79,13 +80,7 @@ RenderTarget& TextureCache::target(const Texture* t, int width, int height) {
     free_target(rt);
     rt.width = width;
     rt.height = height;
-    glGenTextures(1, &rt.color);
-    glBindTexture(GL_TEXTURE_2D, rt.color);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    rt.color = make_color_texture(width, height, GL_LINEAR);
     glGenRenderbuffers(1, &rt.depth);
     glBindRenderbuffer(GL_RENDERBUFFER, rt.depth);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);

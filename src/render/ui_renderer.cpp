@@ -5,6 +5,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "render/offscreen_target.h"
+
 namespace cb::render {
 
 namespace {
@@ -311,14 +313,7 @@ void UiRenderer::update_cache(const UiBatch& batch, int width, int height) {
         release_cache();
         cache_width_ = width;
         cache_height_ = height;
-        glGenTextures(1, &cache_color_);
-        glBindTexture(GL_TEXTURE_2D, cache_color_);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        cache_color_ = make_color_texture(width, height, GL_NEAREST);
         glGenFramebuffers(1, &cache_framebuffer_);
         tiles_.invalidate();
     }
