@@ -33,6 +33,7 @@
 #include <sstream>
 #include <thread>
 
+#include "../tests/app/fresh_options.h"
 #include "app/core/app.h"
 #include "app/core/game_registry.h"
 #include "app/hosts/headless/headless.h"
@@ -94,13 +95,7 @@ class DrivingLevel {
     btDiscreteDynamicsWorld& world() { return app().runtime().scene().physics().bullet(); }
 
   private:
-    Options options() {
-        Options o;
-        o.headless = true;
-        o.data_dir = dir_.path;
-        o.fresh = true;
-        return o;
-    }
+    Options options() { return test::fresh_headless_options(dir_.path); }
     TempDir dir_;
     std::ostringstream out_, err_;
     Headless headless_;

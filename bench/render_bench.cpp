@@ -23,6 +23,7 @@
 #include <sstream>
 #include <vector>
 
+#include "../tests/app/fresh_options.h"
 #include "../tests/engine/fixture.h"
 #include "../tests/engine/temp_dir.h"
 #include "process_usage.h"
@@ -277,10 +278,7 @@ void BM_RenderPlayerFrame(benchmark::State& state) {
     if (!gl().window) return state.SkipWithError(("no OpenGL: " + gl().error).c_str());
     cb::keep_freed_memory();
     cb::test::TempDir dir;
-    cb::Options o;
-    o.headless = true;
-    o.data_dir = dir.path();
-    o.fresh = true;
+    cb::Options o = cb::test::fresh_headless_options(dir.path());
     std::ostringstream out, err;
     cb::Headless headless(o, out, err);
     const cb::Vec2 screen{kWidth, kHeight};

@@ -16,6 +16,7 @@
 #include <memory>
 #include <sstream>
 
+#include "../tests/app/fresh_options.h"
 #include "../tests/engine/fixture.h"
 #include "../tests/engine/temp_dir.h"
 #include "app/core/app.h"
@@ -139,10 +140,7 @@ BENCHMARK(BM_SoundSync);
 // "voices" how many there are and how many sound.
 void BM_SoundSyncLevel(benchmark::State& state) {
     cb::test::TempDir dir;
-    cb::Options o;
-    o.headless = true;
-    o.data_dir = dir.path();
-    o.fresh = true;
+    cb::Options o = cb::test::fresh_headless_options(dir.path());
     std::ostringstream out, err;
     cb::Headless headless(o, out, err);
     auto script = cb::parse_script(

@@ -15,6 +15,7 @@
 #include "app/hosts/headless/headless.h"
 #include "app/script/script.h"
 #include "engine/temp_dir.h"
+#include "fresh_options.h"
 
 namespace cb::test {
 namespace {
@@ -91,10 +92,7 @@ class Layout : public ::testing::TestWithParam<Size> {
         }
         auto parsed = parse_script(text);
         EXPECT_TRUE(std::holds_alternative<std::vector<ScriptCommand>>(parsed));
-        Options o;
-        o.headless = true;
-        o.data_dir = dir.path();
-        o.fresh = true;
+        Options o = fresh_headless_options(dir.path());
         o.window_width = GetParam().w;
         o.window_height = GetParam().h;
         std::ostringstream out, err;

@@ -7,6 +7,7 @@
 
 #include <sstream>
 
+#include "../app/fresh_options.h"
 #include "app/hosts/headless/headless.h"
 #include "engine/runtime.h"
 #include "engine/temp_dir.h"
@@ -17,10 +18,7 @@ namespace {
 
 TEST(Dashboard, ATouchShakesTheCameraBrieflyAndFlashesTheEdge) {
     TempDir dir;
-    Options o;
-    o.headless = true;
-    o.data_dir = dir.path();
-    o.fresh = true;
+    Options o = fresh_headless_options(dir.path());
     std::ostringstream out, err;
     Headless h(o, out, err);
     for (const char* line : {"store set help_seen 1", "level pr 1", "wait 2"})

@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "../app/fresh_options.h"
 #include "app/core/app.h"
 #include "app/hosts/headless/headless.h"
 #include "app/script/script.h"
@@ -31,10 +32,7 @@ class GameLook : public GlTest {
                                      const std::function<void(App&)>& at_end,
                                      const std::string& then = "") {
         TempDir dir;
-        Options o;
-        o.headless = true;
-        o.data_dir = dir.path();
-        o.fresh = true;
+        Options o = fresh_headless_options(dir.path());
         std::ostringstream out, err;
         Headless h(o, out, err);
         shots_.clear();

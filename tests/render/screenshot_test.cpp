@@ -13,6 +13,7 @@
 #include <map>
 #include <sstream>
 
+#include "../app/fresh_options.h"
 #include "app/hosts/desktop/desktop_overlay.h"
 #include "app/hosts/headless/headless.h"
 #include "app/script/script.h"
@@ -167,10 +168,7 @@ Expected expected_from(App& app) {
 
 // Runs the script in-process on the headless front-end and reports what was on screen.
 Expected run_in_process(const std::string& script, const std::filesystem::path& data_dir) {
-    Options o;
-    o.headless = true;
-    o.data_dir = data_dir;
-    o.fresh = true;
+    Options o = fresh_headless_options(data_dir);
     std::ostringstream out, err;
     Headless h(o, out, err);
     Expected e;
